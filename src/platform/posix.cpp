@@ -1,0 +1,174 @@
+// POSIX implementation of the platform layer (Linux and other Unix systems).
+#include "platform/platform.hpp"
+
+#include <cerrno>
+#include <csignal>
+#include <ctime>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace fsnap::platform {
+namespace {
+
+std::error_code lastError() { return {errno, std::generic_category()}; }
+
+// A path with a NUL byte would be cut short by the C API and name a
+// different file; refuse it instead.
+bool hasNul(const std::string& path) { return path.find('\0') != std::string::npos; }
+
+std::error_code invalidPath() { return std::make_error_code(std::errc::invalid_argument); }
+
+template <typename Call>
+auto retryOnInterrupt(Call call) {
+    decltype(call()) result;
+    do {
+        result = call();
+    } while (result == -1 && errno == EINTR);
+    return result;
+}
+
+std::error_code openWith(const std::string& path, int flags, File& file) {
+    if (hasNul(path)) return invalidPath();
+    const int fd = retryOnInterrupt([&] { return ::open(path.c_str(), flags | O_CLOEXEC, 0666); });
+    if (fd == -1) return lastError();
+    file.adopt(fd);
+    return {};
+}
+
+std::error_code writeAllTo(int fd, const char* data, std::size_t size, std::size_t& written) {
+    written = 0;
+    while (written < size) {
+        const ssize_t n = retryOnInterrupt([&] { return ::write(fd, data + written, size - written); });
+        if (n == -1) return lastError();
+        written += static_cast<std::size_t>(n);
+    }
+    return {};
+}
+
+std::error_code writeText(int fd, std::string_view text) {
+    std::size_t written = 0;
+    return writeAllTo(fd, text.data(), text.size(), written);
+}
+
+}  // namespace
+
+File::~File() { close(); }
+
+File::File(File&& other) noexcept : handle_(other.handle_) { other.handle_ = invalid; }
+
+File& File::operator=(File&& other) noexcept {
+    if (this != &other) {
+        close();
+        handle_ = other.handle_;
+        other.handle_ = invalid;
+    }
+    return *this;
+}
+
+void File::adopt(std::intptr_t handle) {
+    close();
+    handle_ = handle;
+}
+
+std::error_code File::close() {
+    if (handle_ == invalid) return {};
+    const int fd = static_cast<int>(handle_);
+    handle_ = invalid;
+    // close() is not retried on EINTR: on Linux the descriptor is gone either way.
+    if (::close(fd) == -1) return lastError();
+    return {};
+}
+
+std::error_code openForReading(const std::string& path, File& file) {
+    return openWith(path, O_RDONLY, file);
+}
+
+std::error_code createOrTruncate(const std::string& path, File& file) {
+    return openWith(path, O_RDWR | O_CREAT | O_TRUNC, file);
+}
+
+std::error_code createExclusive(const std::string& path, File& file) {
+    return openWith(path, O_RDWR | O_CREAT | O_EXCL, file);
+}
+
+std::error_code read(File& file, char* data, std::size_t size, std::size_t& count) {
+    count = 0;
+    const ssize_t n = retryOnInterrupt([&] { return ::read(static_cast<int>(file.native()), data, size); });
+    if (n == -1) return lastError();
+    count = static_cast<std::size_t>(n);
+    return {};
+}
+
+std::error_code writeAll(File& file, const char* data, std::size_t size, std::size_t& written) {
+    return writeAllTo(static_cast<int>(file.native()), data, size, written);
+}
+
+std::error_code syncFile(File& file) {
+    if (retryOnInterrupt([&] { return ::fsync(static_cast<int>(file.native())); }) == -1) return lastError();
+    return {};
+}
+
+std::error_code syncDirectory(const std::string& path) {
+    File dir;
+    if (auto ec = openWith(path, O_RDONLY | O_DIRECTORY, dir)) return ec;
+    if (auto ec = syncFile(dir)) return ec;
+    return dir.close();
+}
+
+std::error_code makeDirectory(const std::string& path) {
+    if (hasNul(path)) return invalidPath();
+    if (::mkdir(path.c_str(), 0777) == -1) return lastError();
+    return {};
+}
+
+bool isDirectory(const std::string& path) {
+    struct stat info {};
+    return !hasNul(path) && ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+std::error_code renameReplacing(const std::string& from, const std::string& to) {
+    if (hasNul(from) || hasNul(to)) return invalidPath();
+    if (::rename(from.c_str(), to.c_str()) == -1) return lastError();
+    return {};
+}
+
+std::error_code removeFile(const std::string& path) {
+    if (hasNul(path)) return invalidPath();
+    if (::unlink(path.c_str()) == -1) return lastError();
+    return {};
+}
+
+FastCopy copyInSystem(File& /*src*/, File& /*dst*/, std::error_code& /*error*/) {
+    return FastCopy::unsupported;
+}
+
+std::uint64_t processId() { return static_cast<std::uint64_t>(::getpid()); }
+
+LocalTime localTimeNow() {
+    const std::time_t now = std::time(nullptr);
+    std::tm fields{};
+    // localtime_r reads TZ (and /etc/localtime); glibc falls back to UTC
+    // when no zone can be read.
+    if (::localtime_r(&now, &fields) == nullptr) ::gmtime_r(&now, &fields);
+    return {fields.tm_year + 1900, fields.tm_mon + 1, fields.tm_mday,
+            fields.tm_hour,        fields.tm_min,     fields.tm_sec};
+}
+
+void prepareProcess() {
+    // A reader that goes away (fsnap | head -1) must not kill a run that is
+    // still taking snapshots: the write fails with EPIPE instead.
+    std::signal(SIGPIPE, SIG_IGN);
+}
+
+std::vector<std::string> arguments(int argc, char** argv) {
+    std::vector<std::string> result;
+    for (int i = 0; i < argc && argv[i] != nullptr; ++i) result.emplace_back(argv[i]);
+    return result;
+}
+
+std::error_code writeOut(std::string_view text) { return writeText(STDOUT_FILENO, text); }
+
+std::error_code writeErr(std::string_view text) { return writeText(STDERR_FILENO, text); }
+
+}  // namespace fsnap::platform

@@ -1,0 +1,29 @@
+// Small helpers for reading and writing whole files as bytes in tests.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+namespace fsnap::test {
+
+void writeFile(const std::filesystem::path& path, const std::string& bytes);
+std::string readFile(const std::filesystem::path& path);
+
+// The names in a folder, sorted; empty when it does not exist.
+std::vector<std::string> listFolder(const std::filesystem::path& path);
+
+// Bytes that differ from position to position, so that a misplaced or
+// repeated chunk shows.
+std::string patternBytes(std::size_t size);
+
+// Succeeds when ec holds no error, and prints its message when it does.
+inline testing::AssertionResult succeeded(const std::error_code& ec) {
+    if (!ec) return testing::AssertionSuccess();
+    return testing::AssertionFailure() << ec.category().name() << " error " << ec.value() << ": " << ec.message();
+}
+
+}  // namespace fsnap::test

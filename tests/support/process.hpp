@@ -1,0 +1,38 @@
+// Runs the built fsnap as a user would, in the current directory, and
+// collects what it printed and how it ended.
+#pragma once
+
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace fsnap::test {
+
+struct RunOptions {
+    // Extra environment variables for the child (added to the test's own).
+    std::map<std::string, std::string> environment;
+    // Hand the child a standard output whose reader is already gone.
+    bool closedStdout = false;
+    // Lower the child's file-size limit to this many bytes (POSIX only; 0 = off).
+    unsigned long long fileSizeLimit = 0;
+};
+
+struct RunResult {
+    int exitCode = -1;       // the exit status, or -1 when the process did not exit normally
+    int signal = 0;          // the signal that ended it, if any (POSIX)
+    std::string out;         // standard output, bytes as written
+    std::string err;         // standard error, bytes as written
+};
+
+// Runs the fsnap binary with the given arguments (program name added).
+RunResult runFsnap(const std::vector<std::string>& args, const RunOptions& options = {});
+
+// Environment that makes the child's clock stand still at the given Unix
+// time, read in the given time zone; nullopt where this cannot be done.
+std::optional<std::map<std::string, std::string>> frozenClock(long long unixTime, const std::string& timeZone);
+
+// The path of the fsnap binary under test.
+std::string fsnapBinary();
+
+}  // namespace fsnap::test
