@@ -41,9 +41,7 @@ protected:
     }
 
     // The watch list a.txt, name, c.txt.
-    static void writeWatchList(const std::string& name) {
-        writeFile("._", "a.txt\n" + name + "\nc.txt\n");
-    }
+    static void writeWatchList(const std::string& name) { writeFile("._", "a.txt\n" + name + "\nc.txt\n"); }
 
     // Puts an earlier snapshot of name into its folder: under the stamp this
     // run's own snapshot gets when the clock can be frozen, so that a failed

@@ -116,8 +116,8 @@ TEST_F(PosixFaults, FullDisk) {
         const auto* info = testing::UnitTest::GetInstance()->current_test_info();
         std::string output;
         const int status = runCommand(std::string("env ") + inside + "=1 unshare -rm " +
-                                          fs::read_symlink("/proc/self/exe").string() + " --gtest_filter=" +
-                                          info->test_suite_name() + "." + info->name(),
+                                          fs::read_symlink("/proc/self/exe").string() +
+                                          " --gtest_filter=" + info->test_suite_name() + "." + info->name(),
                                       output);
         EXPECT_EQ(status, 0) << output;
         if (output.find("[  PASSED  ] 1 test") == std::string::npos) GTEST_SKIP() << output;
@@ -193,9 +193,10 @@ TEST_F(PosixFaults, KilledInTheMiddleOfACopy) {
         const ssize_t n = ::write(writer, part.data(), part.size());
         fed = n > 0 ? static_cast<std::size_t>(n) : 0;
     }
-    const bool copying = fed > 0 && eventually([&] {
-        return temporarySize("_big.bin") == static_cast<long long>(fed) || !stillRunning();
-    });
+    const bool copying =
+        fed > 0 && eventually([&] {
+            return temporarySize("_big.bin") == static_cast<long long>(fed) || !stillRunning();
+        });
     const bool wasRunning = stillRunning();
     ::kill(pid, SIGKILL);
     int status = 0;

@@ -86,7 +86,6 @@ TEST_P(EntryFaults, OnlyThatEntryFailsAndLeavesNoSnapshot) {
     fs::path earlier;
     if (fault.earlierSnapshot) earlier = plantEarlierSnapshot(fault.name);
 
-
     const auto run = runFsnap({}, options_);
 
     expectNeighboursSnapshotted(run, fault.name);
@@ -116,15 +115,35 @@ const std::string longestLine(65535, 'x');
 const HostileList hostileLists[] = {
     // The longest line is an entry like any other; no file system takes
     // such a name, so only its folder fails.
-    {"LongestLineIsAnEntry", longestLine + "\na.txt\n", "0 " + longestLine + "\n1 a.txt\n",
-     "fsnap: cannot make snapshot folder '_" + longestLine + "': ", "", {"a.txt"}},
-    {"OneByteLongerEndsTheList", "a.txt\n" + longestLine + "x\nc.txt\n", "0 a.txt\n",
-     "fsnap: cannot read watch list '._': line longer than 65535 bytes\n", "", {"a.txt"}},
-    {"ByteOrderMarkBelongsToTheFirstName", "\xEF\xBB\xBF" "a.txt\nc.txt\n", "0 \xEF\xBB\xBF" "a.txt\n1 c.txt\n",
-     "fsnap: cannot snapshot '\xEF\xBB\xBF" "a.txt': ", "", {"c.txt"}},
+    {"LongestLineIsAnEntry",
+     longestLine + "\na.txt\n",
+     "0 " + longestLine + "\n1 a.txt\n",
+     "fsnap: cannot make snapshot folder '_" + longestLine + "': ",
+     "",
+     {"a.txt"}},
+    {"OneByteLongerEndsTheList",
+     "a.txt\n" + longestLine + "x\nc.txt\n",
+     "0 a.txt\n",
+     "fsnap: cannot read watch list '._': line longer than 65535 bytes\n",
+     "",
+     {"a.txt"}},
+    {"ByteOrderMarkBelongsToTheFirstName",
+     "\xEF\xBB\xBF"
+     "a.txt\nc.txt\n",
+     "0 \xEF\xBB\xBF"
+     "a.txt\n1 c.txt\n",
+     "fsnap: cannot snapshot '\xEF\xBB\xBF"
+     "a.txt': ",
+     "",
+     {"c.txt"}},
     // Without LF the whole file is one name, less its final CR. Whether its
     // folder or its copy fails depends on the file system's rules for CR.
-    {"CrOnlyLineEndsMakeOneName", "a.txt\rc.txt\r", "0 a.txt\rc.txt\n", "fsnap: cannot ", "a.txt\rc.txt': ", {}},
+    {"CrOnlyLineEndsMakeOneName",
+     "a.txt\rc.txt\r",
+     "0 a.txt\rc.txt\n",
+     "fsnap: cannot ",
+     "a.txt\rc.txt': ",
+     {}},
 };
 
 void PrintTo(const HostileList& list, std::ostream* out) { *out << list.title; }
@@ -144,7 +163,8 @@ TEST_P(HostileLists, AreReadByTheLineRulesAndTheRunGoesOn) {
     EXPECT_NE(run.err.find(list.names), std::string::npos) << run.err;
     for (const char* name : {"a.txt", "c.txt"}) {
         SCOPED_TRACE(name);
-        const bool wanted = std::find(list.snapshotted.begin(), list.snapshotted.end(), name) != list.snapshotted.end();
+        const bool wanted =
+            std::find(list.snapshotted.begin(), list.snapshotted.end(), name) != list.snapshotted.end();
         if (wanted)
             expectOneSnapshot(name, readFile(name));
         else
