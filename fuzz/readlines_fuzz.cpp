@@ -44,14 +44,12 @@ Expected model(std::string_view data) {
     return expected;
 }
 
+// Where each input is written; removed again after every run, so that a
+// fuzzing session that is stopped leaves nothing behind.
 const std::string& scratchFile() {
-    static const std::string path = [] {
-        std::string p = (std::filesystem::temp_directory_path() /
-                         ("fsnap-fuzz-" + std::to_string(fsnap::platform::processId())))
-                            .string();
-        std::atexit([] { std::remove(scratchFile().c_str()); });
-        return p;
-    }();
+    static const std::string path = (std::filesystem::temp_directory_path() /
+                                     ("fsnap-fuzz-" + std::to_string(fsnap::platform::processId())))
+                                        .string();
     return path;
 }
 
@@ -72,6 +70,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     std::error_code error;
     const std::vector<std::string> lines = fsnap::readLines(scratchFile(), error);
+    std::remove(scratchFile().c_str());
     const Expected expected = model(bytes);
 
     if (lines != expected.lines) fail("lines differ from the model");
