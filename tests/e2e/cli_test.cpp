@@ -201,14 +201,30 @@ TEST_F(Cli, WatchListCanNameItself) {
 TEST_F(Cli, ClosedStandardOutputDoesNotStopTheRun) {
     writeFile("a.txt", "a");
     writeFile("b.txt", "b");
-    writeFile("._", "a.txt\nb.txt\n");
-    RunOptions options;
-    options.closedStdout = true;
-    const auto run = runFsnap({}, options);
-    EXPECT_EQ(run.signal, 0);
-    EXPECT_EQ(run.exitCode, 0) << run.err;
-    EXPECT_EQ(onlySnapshot("a.txt"), "a");
-    EXPECT_EQ(onlySnapshot("b.txt"), "b");
+    // Every progress line fails to go out; a failed entry is still reported
+    // on standard error, and the entries after it are still taken.
+    const struct {
+        const char* list;
+        int exitCode;
+        const char* err;
+    } cases[] = {
+        {"a.txt\nb.txt\n", 0, ""},
+        {"a.txt\nmissing\nb.txt\n", 1, "fsnap: cannot snapshot 'missing': No such file or directory\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.list);
+        fs::remove_all("_a.txt");
+        fs::remove_all("_b.txt");
+        writeFile("._", c.list);
+        RunOptions options;
+        options.closedStdout = true;
+        const auto run = runFsnap({}, options);
+        EXPECT_EQ(run.signal, 0);
+        EXPECT_EQ(run.exitCode, c.exitCode);
+        EXPECT_EQ(run.err, c.err);
+        EXPECT_EQ(onlySnapshot("a.txt"), "a");
+        EXPECT_EQ(onlySnapshot("b.txt"), "b");
+    }
 }
 
 // The stamp is the local wall-clock time of the run, year moved 543 ahead.

@@ -39,6 +39,7 @@ const ReadCase readCases[] = {
     {"lone LF", "\n", {""}, false},
     {"spaces and tabs kept", " a \t\n\tb ", {" a \t", "\tb "}, false},
     {"byte-order mark is part of the name", "\xEF\xBB\xBF" "a\nb", {"\xEF\xBB\xBF" "a", "b"}, false},
+    {"invalid UTF-8 kept as bytes", "\xFF\xFE\n\xC3(\r\n\x80", {"\xFF\xFE", "\xC3(", "\x80"}, false},
     {"NUL bytes kept", std::string("a\0b\n", 4), {std::string("a\0b", 3)}, false},
     {"duplicates kept in order", "b\na\nb\n", {"b", "a", "b"}, false},
     {"longest line with LF", repeat(65535) + "\nz", {repeat(65535), "z"}, false},
