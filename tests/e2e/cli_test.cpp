@@ -10,11 +10,14 @@
 #include "file_bytes.hpp"
 #include "process.hpp"
 #include "scoped_temp_dir.hpp"
+#include "system_behaviour.hpp"
 
 namespace fsnap {
 namespace {
 
 namespace fs = std::filesystem;
+using test::failureText;
+using test::Failure;
 using test::listFolder;
 using test::readFile;
 using test::RunOptions;
@@ -82,21 +85,31 @@ TEST_F(Cli, ExtraArgumentsAreIgnored) {
 }
 
 TEST_F(Cli, OnlyExactInitIsTheCommand) {
-    for (const char* name : {"INIT", "Init", "init "}) {
+    for (const std::string name : {"INIT", "Init", "init "}) {
         SCOPED_TRACE(name);
         writeFile(name, name);
         const auto run = runFsnap({name});
-        EXPECT_EQ(run.exitCode, 0) << run.err;
-        EXPECT_EQ(onlySnapshot(name), name);
+        if (name.ends_with(' ') && !test::trailingBlanksKept()) {
+            // The folder is made (as "_init"), but no snapshot path can
+            // pass through a folder named "_init ".
+            EXPECT_EQ(run.exitCode, 1);
+            EXPECT_TRUE(fs::is_directory("_" + name));
+        } else {
+            EXPECT_EQ(run.exitCode, 0) << run.err;
+            EXPECT_EQ(onlySnapshot(name), name);
+        }
+        EXPECT_FALSE(fs::exists("._"));
+        // Names that differ only in case are one file where case is ignored.
+        fs::remove_all("_" + name);
+        fs::remove(name);
     }
-    EXPECT_FALSE(fs::exists("._"));
 }
 
 TEST_F(Cli, MissingFileIsReportedAndItsFolderStays) {
     const auto run = runFsnap({"missing.txt"});
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_EQ(run.out, "");
-    EXPECT_EQ(run.err, "fsnap: cannot snapshot 'missing.txt': No such file or directory\n");
+    EXPECT_EQ(run.err, "fsnap: cannot snapshot 'missing.txt': " + failureText(Failure::noSuchFile) + "\n");
     EXPECT_TRUE(fs::is_directory("_missing.txt"));
     EXPECT_EQ(listFolder("_missing.txt"), Names{});
 }
@@ -106,7 +119,7 @@ TEST_F(Cli, FolderNameTakenByAFileIsReported) {
     writeFile("_a.txt", "not a folder");
     const auto run = runFsnap({"a.txt"});
     EXPECT_EQ(run.exitCode, 1);
-    EXPECT_EQ(run.err, "fsnap: cannot make snapshot folder '_a.txt': File exists\n");
+    EXPECT_EQ(run.err, "fsnap: cannot make snapshot folder '_a.txt': " + failureText(Failure::entryExists) + "\n");
     EXPECT_EQ(readFile("_a.txt"), "not a folder");
 }
 
@@ -115,7 +128,8 @@ TEST_F(Cli, NameWithASlashMakesNoSnapshot) {
     writeFile("docs/a.txt", "a");
     const auto run = runFsnap({"docs/a.txt"});
     EXPECT_EQ(run.exitCode, 1);
-    EXPECT_EQ(run.err, "fsnap: cannot make snapshot folder '_docs/a.txt': No such file or directory\n");
+    EXPECT_EQ(run.err,
+              "fsnap: cannot make snapshot folder '_docs/a.txt': " + failureText(Failure::noSuchFolder) + "\n");
     EXPECT_EQ(listFolder("."), Names{"docs"});
 }
 
@@ -146,7 +160,7 @@ TEST_F(Cli, ListModeWithoutAWatchListReportsItAndCreatesNothing) {
     const auto run = runFsnap({});
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_EQ(run.out, "");
-    EXPECT_EQ(run.err, "fsnap: cannot read watch list '._': No such file or directory\n");
+    EXPECT_EQ(run.err, "fsnap: cannot read watch list '._': " + failureText(Failure::noSuchFile) + "\n");
     EXPECT_EQ(listFolder("."), Names{});
 }
 
@@ -169,10 +183,10 @@ TEST_F(Cli, FailedEntriesAreReportedAndTheRestGoOn) {
     const auto run = runFsnap({});
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_EQ(run.out, std::string("0 a.txt\n1 \n2 missing\n3 a.txt\0evil\n4 c.txt\n", 42));
-    EXPECT_EQ(run.err, "fsnap: cannot snapshot '': Is a directory\n"
-                       "fsnap: cannot snapshot 'missing': No such file or directory\n"
-                       "fsnap: cannot make snapshot folder '_a.txt" + std::string(1, '\0') +
-                           "evil': Invalid argument\n");
+    EXPECT_EQ(run.err, "fsnap: cannot snapshot '': " + failureText(Failure::folderAsSource) + "\n" +
+                           "fsnap: cannot snapshot 'missing': " + failureText(Failure::noSuchFile) + "\n" +
+                           "fsnap: cannot make snapshot folder '_a.txt" + std::string(1, '\0') +
+                           "evil': " + failureText(Failure::nulInName) + "\n");
     EXPECT_EQ(onlySnapshot("a.txt"), "a");
     EXPECT_EQ(onlySnapshot("c.txt"), "c");
     EXPECT_EQ(listFolder("_"), Names{});
@@ -229,7 +243,7 @@ TEST_F(Cli, StampComesFromTheLocalClock) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.timeZone);
         const auto clock = test::frozenClock(c.unixTime, c.timeZone);
-        if (!clock) GTEST_SKIP() << "libfaketime is not installed (Debian package faketime)";
+        if (!clock) GTEST_SKIP() << "cannot freeze fsnap's clock here (needs libfaketime: Debian package faketime)";
         fs::remove_all("_a.txt");
         RunOptions options;
         options.environment = *clock;
@@ -241,7 +255,7 @@ TEST_F(Cli, StampComesFromTheLocalClock) {
 
 TEST_F(Cli, SnapshotsOfTheSameSecondReplaceEachOther) {
     const auto clock = test::frozenClock(1709249400, "UTC");
-    if (!clock) GTEST_SKIP() << "libfaketime is not installed (Debian package faketime)";
+    if (!clock) GTEST_SKIP() << "cannot freeze fsnap's clock here (needs libfaketime: Debian package faketime)";
     RunOptions options;
     options.environment = *clock;
     writeFile("._", "a.txt\na.txt\n");
