@@ -30,6 +30,6 @@ if(CMAKE_HOST_UNIX)
     set(FSNAP_WINE_PREFIX "${CMAKE_BINARY_DIR}/wineprefix")
     set(CMAKE_CROSSCOMPILING_EMULATOR
         env WINEPREFIX=${FSNAP_WINE_PREFIX} WINEDEBUG=-all WINEDLLOVERRIDES=mscoree,mshtml=
-        sh ${CMAKE_CURRENT_LIST_DIR}/wine-run.sh ${FSNAP_WINESERVER} ${FSNAP_WINE})
+        bash ${CMAKE_CURRENT_LIST_DIR}/wine-run.sh ${FSNAP_WINESERVER} ${FSNAP_WINE})
   endif()
 endif()

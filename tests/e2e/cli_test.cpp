@@ -57,6 +57,18 @@ TEST_F(Cli, InitCreatesOrEmptiesTheWatchList) {
     EXPECT_EQ(listFolder("."), Names{"._"});
 }
 
+// Truncated, not replaced: a second link to the watch list sees it emptied.
+TEST_F(Cli, InitEmptiesTheWatchListInPlace) {
+    writeFile("._", "a.txt\n");
+    std::error_code ec;
+    fs::create_hard_link("._", "other link", ec);
+    if (ec) GTEST_SKIP() << "cannot make a hard link here: " << ec.message();
+    const auto run = runFsnap({"init"});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(readFile("._"), "");
+    EXPECT_EQ(readFile("other link"), "");
+}
+
 TEST_F(Cli, InitThatCannotWriteIsReported) {
     fs::create_directory("._");
     const auto run = runFsnap({"init"});
@@ -82,6 +94,35 @@ TEST_F(Cli, ExtraArgumentsAreIgnored) {
     EXPECT_EQ(run.exitCode, 0);
     EXPECT_EQ(onlySnapshot("a.txt"), "a");
     EXPECT_FALSE(fs::exists("_b.txt"));
+}
+
+TEST_F(Cli, ArgumentWithBlanksIsOneName) {
+    writeFile("my file.txt", "mine");
+    writeFile("my", "not this");
+    const auto run = runFsnap({"my file.txt"});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(onlySnapshot("my file.txt"), "mine");
+    EXPECT_FALSE(fs::exists("_my"));
+}
+
+// UTF-8 names (two-, three- and four-byte characters) reach the file system
+// as the same names, from the command line and from the watch list.
+TEST_F(Cli, NonAsciiNamesKeepTheirCharacters) {
+    const std::string resume = "r\xC3\xA9sum\xC3\xA9.txt";                 // résumé.txt
+    const std::string japanese = "\xE6\x97\xA5\xE6\x9C\xAC.txt";         // 日本.txt
+    const std::string emoji = "\xF0\x9F\x93\x84 notes.txt";              // 📄 notes.txt
+    for (const auto& name : {resume, japanese, emoji}) writeFile(fs::u8path(name), name);
+    writeFile("._", japanese + "\r\n" + emoji + "\r\n");
+
+    const auto byName = runFsnap({resume});
+    EXPECT_EQ(byName.exitCode, 0) << byName.err;
+    EXPECT_EQ(onlySnapshot(resume), resume);
+
+    const auto byList = runFsnap({});
+    EXPECT_EQ(byList.exitCode, 0) << byList.err;
+    EXPECT_EQ(byList.out, "0 " + japanese + "\n1 " + emoji + "\n");
+    EXPECT_EQ(onlySnapshot(japanese), japanese);
+    EXPECT_EQ(onlySnapshot(emoji), emoji);
 }
 
 TEST_F(Cli, OnlyExactInitIsTheCommand) {
