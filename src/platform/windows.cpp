@@ -153,8 +153,8 @@ std::error_code writeText(DWORD which, std::string_view text) {
 bool blank(wchar_t c) { return c == L' ' || c == L'\t'; }
 
 // Splits a command line the way the Microsoft C runtime does. The program's
-// name ends at the first blank, or at the closing quote when it starts with
-// one. In the arguments, blanks and tabs separate, double quotes group (two
+// name ends at the first blank outside quotes, and quotes in it only group
+// (a path cannot hold one). In the arguments, blanks and tabs separate, double quotes group (two
 // quotes within quotes stand for one), and backslashes are literal unless
 // they precede a quote: 2n backslashes then give n, and 2n+1 give n and a
 // literal quote. A line of nothing but blanks gives no element at all.
@@ -165,11 +165,12 @@ std::vector<std::wstring> splitCommandLine(std::wstring_view line) {
     if (i == line.size()) return args;
 
     std::wstring program;
-    if (line[i] == L'"') {
-        for (++i; i < line.size() && line[i] != L'"'; ++i) program.push_back(line[i]);
-        if (i < line.size()) ++i;
+    for (bool quoted = false; i < line.size() && (quoted || !blank(line[i])); ++i) {
+        if (line[i] == L'"')
+            quoted = !quoted;
+        else
+            program.push_back(line[i]);
     }
-    for (; i < line.size() && !blank(line[i]); ++i) program.push_back(line[i]);
     args.push_back(std::move(program));
 
     for (;;) {
