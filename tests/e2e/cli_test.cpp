@@ -10,11 +10,14 @@
 #include "file_bytes.hpp"
 #include "process.hpp"
 #include "scoped_temp_dir.hpp"
+#include "system_behaviour.hpp"
 
 namespace fsnap {
 namespace {
 
 namespace fs = std::filesystem;
+using test::failureText;
+using test::Failure;
 using test::listFolder;
 using test::readFile;
 using test::RunOptions;
@@ -54,6 +57,18 @@ TEST_F(Cli, InitCreatesOrEmptiesTheWatchList) {
     EXPECT_EQ(listFolder("."), Names{"._"});
 }
 
+// Truncated, not replaced: a second link to the watch list sees it emptied.
+TEST_F(Cli, InitEmptiesTheWatchListInPlace) {
+    writeFile("._", "a.txt\n");
+    std::error_code ec;
+    fs::create_hard_link("._", "other link", ec);
+    if (ec) GTEST_SKIP() << "cannot make a hard link here: " << ec.message();
+    const auto run = runFsnap({"init"});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(readFile("._"), "");
+    EXPECT_EQ(readFile("other link"), "");
+}
+
 TEST_F(Cli, InitThatCannotWriteIsReported) {
     fs::create_directory("._");
     const auto run = runFsnap({"init"});
@@ -81,22 +96,61 @@ TEST_F(Cli, ExtraArgumentsAreIgnored) {
     EXPECT_FALSE(fs::exists("_b.txt"));
 }
 
+TEST_F(Cli, ArgumentWithBlanksIsOneName) {
+    writeFile("my file.txt", "mine");
+    writeFile("my", "not this");
+    const auto run = runFsnap({"my file.txt"});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(onlySnapshot("my file.txt"), "mine");
+    EXPECT_FALSE(fs::exists("_my"));
+}
+
+// UTF-8 names (two-, three- and four-byte characters) reach the file system
+// as the same names, from the command line and from the watch list.
+TEST_F(Cli, NonAsciiNamesKeepTheirCharacters) {
+    const std::string resume = "r\xC3\xA9sum\xC3\xA9.txt";                 // résumé.txt
+    const std::string japanese = "\xE6\x97\xA5\xE6\x9C\xAC.txt";         // 日本.txt
+    const std::string emoji = "\xF0\x9F\x93\x84 notes.txt";              // 📄 notes.txt
+    for (const auto& name : {resume, japanese, emoji}) writeFile(fs::u8path(name), name);
+    writeFile("._", japanese + "\r\n" + emoji + "\r\n");
+
+    const auto byName = runFsnap({resume});
+    EXPECT_EQ(byName.exitCode, 0) << byName.err;
+    EXPECT_EQ(onlySnapshot(resume), resume);
+
+    const auto byList = runFsnap({});
+    EXPECT_EQ(byList.exitCode, 0) << byList.err;
+    EXPECT_EQ(byList.out, "0 " + japanese + "\n1 " + emoji + "\n");
+    EXPECT_EQ(onlySnapshot(japanese), japanese);
+    EXPECT_EQ(onlySnapshot(emoji), emoji);
+}
+
 TEST_F(Cli, OnlyExactInitIsTheCommand) {
-    for (const char* name : {"INIT", "Init", "init "}) {
+    for (const std::string name : {"INIT", "Init", "init "}) {
         SCOPED_TRACE(name);
         writeFile(name, name);
         const auto run = runFsnap({name});
-        EXPECT_EQ(run.exitCode, 0) << run.err;
-        EXPECT_EQ(onlySnapshot(name), name);
+        if (name.ends_with(' ') && !test::trailingBlanksKept()) {
+            // The folder is made (as "_init"), but no snapshot path can
+            // pass through a folder named "_init ".
+            EXPECT_EQ(run.exitCode, 1);
+            EXPECT_TRUE(fs::is_directory("_" + name));
+        } else {
+            EXPECT_EQ(run.exitCode, 0) << run.err;
+            EXPECT_EQ(onlySnapshot(name), name);
+        }
+        EXPECT_FALSE(fs::exists("._"));
+        // Names that differ only in case are one file where case is ignored.
+        fs::remove_all("_" + name);
+        fs::remove(name);
     }
-    EXPECT_FALSE(fs::exists("._"));
 }
 
 TEST_F(Cli, MissingFileIsReportedAndItsFolderStays) {
     const auto run = runFsnap({"missing.txt"});
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_EQ(run.out, "");
-    EXPECT_EQ(run.err, "fsnap: cannot snapshot 'missing.txt': No such file or directory\n");
+    EXPECT_EQ(run.err, "fsnap: cannot snapshot 'missing.txt': " + failureText(Failure::noSuchFile) + "\n");
     EXPECT_TRUE(fs::is_directory("_missing.txt"));
     EXPECT_EQ(listFolder("_missing.txt"), Names{});
 }
@@ -106,7 +160,7 @@ TEST_F(Cli, FolderNameTakenByAFileIsReported) {
     writeFile("_a.txt", "not a folder");
     const auto run = runFsnap({"a.txt"});
     EXPECT_EQ(run.exitCode, 1);
-    EXPECT_EQ(run.err, "fsnap: cannot make snapshot folder '_a.txt': File exists\n");
+    EXPECT_EQ(run.err, "fsnap: cannot make snapshot folder '_a.txt': " + failureText(Failure::entryExists) + "\n");
     EXPECT_EQ(readFile("_a.txt"), "not a folder");
 }
 
@@ -115,7 +169,8 @@ TEST_F(Cli, NameWithASlashMakesNoSnapshot) {
     writeFile("docs/a.txt", "a");
     const auto run = runFsnap({"docs/a.txt"});
     EXPECT_EQ(run.exitCode, 1);
-    EXPECT_EQ(run.err, "fsnap: cannot make snapshot folder '_docs/a.txt': No such file or directory\n");
+    EXPECT_EQ(run.err,
+              "fsnap: cannot make snapshot folder '_docs/a.txt': " + failureText(Failure::noSuchFolder) + "\n");
     EXPECT_EQ(listFolder("."), Names{"docs"});
 }
 
@@ -146,7 +201,7 @@ TEST_F(Cli, ListModeWithoutAWatchListReportsItAndCreatesNothing) {
     const auto run = runFsnap({});
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_EQ(run.out, "");
-    EXPECT_EQ(run.err, "fsnap: cannot read watch list '._': No such file or directory\n");
+    EXPECT_EQ(run.err, "fsnap: cannot read watch list '._': " + failureText(Failure::noSuchFile) + "\n");
     EXPECT_EQ(listFolder("."), Names{});
 }
 
@@ -169,10 +224,10 @@ TEST_F(Cli, FailedEntriesAreReportedAndTheRestGoOn) {
     const auto run = runFsnap({});
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_EQ(run.out, std::string("0 a.txt\n1 \n2 missing\n3 a.txt\0evil\n4 c.txt\n", 42));
-    EXPECT_EQ(run.err, "fsnap: cannot snapshot '': Is a directory\n"
-                       "fsnap: cannot snapshot 'missing': No such file or directory\n"
-                       "fsnap: cannot make snapshot folder '_a.txt" + std::string(1, '\0') +
-                           "evil': Invalid argument\n");
+    EXPECT_EQ(run.err, "fsnap: cannot snapshot '': " + failureText(Failure::folderAsSource) + "\n" +
+                           "fsnap: cannot snapshot 'missing': " + failureText(Failure::noSuchFile) + "\n" +
+                           "fsnap: cannot make snapshot folder '_a.txt" + std::string(1, '\0') +
+                           "evil': " + failureText(Failure::nulInName) + "\n");
     EXPECT_EQ(onlySnapshot("a.txt"), "a");
     EXPECT_EQ(onlySnapshot("c.txt"), "c");
     EXPECT_EQ(listFolder("_"), Names{});
@@ -245,7 +300,7 @@ TEST_F(Cli, StampComesFromTheLocalClock) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.timeZone);
         const auto clock = test::frozenClock(c.unixTime, c.timeZone);
-        if (!clock) GTEST_SKIP() << "libfaketime is not installed (Debian package faketime)";
+        if (!clock) GTEST_SKIP() << "cannot freeze fsnap's clock here (needs libfaketime: Debian package faketime)";
         fs::remove_all("_a.txt");
         RunOptions options;
         options.environment = *clock;
@@ -257,7 +312,7 @@ TEST_F(Cli, StampComesFromTheLocalClock) {
 
 TEST_F(Cli, SnapshotsOfTheSameSecondReplaceEachOther) {
     const auto clock = test::frozenClock(1709249400, "UTC");
-    if (!clock) GTEST_SKIP() << "libfaketime is not installed (Debian package faketime)";
+    if (!clock) GTEST_SKIP() << "cannot freeze fsnap's clock here (needs libfaketime: Debian package faketime)";
     RunOptions options;
     options.environment = *clock;
     writeFile("._", "a.txt\na.txt\n");

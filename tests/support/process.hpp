@@ -14,7 +14,8 @@ struct RunOptions {
     std::map<std::string, std::string> environment;
     // Hand the child a standard output whose reader is already gone.
     bool closedStdout = false;
-    // Lower the child's file-size limit to this many bytes (POSIX only; 0 = off).
+    // Lower the child's file-size limit to this many bytes (0 = off); only
+    // where canLimitFileSize() says so.
     unsigned long long fileSizeLimit = 0;
 };
 
@@ -27,6 +28,9 @@ struct RunResult {
 
 // Runs the fsnap binary with the given arguments (program name added).
 RunResult runFsnap(const std::vector<std::string>& args, const RunOptions& options = {});
+
+// Whether RunOptions::fileSizeLimit can be honoured here (not on Windows).
+bool canLimitFileSize();
 
 // Environment that makes the child's clock stand still at the given Unix
 // time, read in the given time zone; nullopt where this cannot be done.

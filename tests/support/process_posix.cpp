@@ -51,6 +51,8 @@ std::string fsnapBinary() {
     return FSNAP_BINARY;
 }
 
+bool canLimitFileSize() { return true; }
+
 std::optional<std::map<std::string, std::string>> frozenClock(long long unixTime, const std::string& timeZone) {
     // libfaketime, preloaded into the child, answers every clock call with
     // this time; "%s" makes it take a plain Unix time, independent of TZ.

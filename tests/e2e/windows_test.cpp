@@ -1,0 +1,160 @@
+// fsnap.exe on Windows: what only Windows can get wrong. The command line is
+// split from one text, names become UTF-16, files are opened with share
+// modes, and output must not pass through the C runtime's text mode.
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+
+#include <filesystem>
+#include <regex>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "file_bytes.hpp"
+#include "process.hpp"
+#include "scoped_temp_dir.hpp"
+#include "stamp.hpp"
+
+namespace fsnap {
+namespace {
+
+namespace fs = std::filesystem;
+using test::listFolder;
+using test::readFile;
+using test::runFsnap;
+using test::writeFile;
+using Names = std::vector<std::string>;
+
+std::string systemText(DWORD code) { return std::system_category().message(static_cast<int>(code)); }
+
+const std::string replacement = "\xEF\xBF\xBD";  // U+FFFD in UTF-8
+
+class Windows : public testing::Test {
+protected:
+    test::ScopedTempDir dir_;
+};
+
+// Redirected output is fsnap's bytes as they are: LF without CR, and UTF-8
+// untouched by any code page.
+TEST_F(Windows, RedirectedOutputIsTheBytesWithLfOnly) {
+    const std::string name = "caf\xC3\xA9.txt";
+    writeFile(fs::u8path(name), "x");
+    writeFile("a.txt", "a");
+    writeFile("._", "a.txt\r\n" + name + "\r\n");
+    const auto run = runFsnap({});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.out, "0 a.txt\n1 " + name + "\n");
+    EXPECT_EQ(run.out.find('\r'), std::string::npos);
+}
+
+// Every byte that begins no well-formed UTF-8 sequence becomes one U+FFFD in
+// the names fsnap makes; the progress line keeps the bytes as they were.
+TEST_F(Windows, InvalidUtf8BecomesReplacementCharacters) {
+    const struct {
+        std::string name;      // as written in the watch list
+        std::string onDisk;    // the file system's name, in UTF-8
+    } cases[] = {
+        {"a\xFF" "b.txt", "a" + replacement + "b.txt"},
+        {"c\xE2\x82" "d.txt", "c" + replacement + replacement + "d.txt"},                  // cut short
+        {"e\xC0\xAF" "f.txt", "e" + replacement + replacement + "f.txt"},                  // overlong
+        {"g\xED\xA0\x80" "h.txt", "g" + replacement + replacement + replacement + "h.txt"},  // a surrogate
+        {"i\xF4\x90\x80\x80" "j.txt", "i" + replacement + replacement + replacement + replacement + "j.txt"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.onDisk);
+        writeFile(fs::u8path(c.onDisk), "data");
+        writeFile("._", c.name + "\n");
+        const auto run = runFsnap({});
+        EXPECT_EQ(run.exitCode, 0) << run.err;
+        EXPECT_EQ(run.out, "0 " + c.name + "\n");
+        const Names files = listFolder(fs::u8path("_" + c.onDisk));
+        ASSERT_EQ(files.size(), 1u);
+        EXPECT_TRUE(files[0].ends_with("_" + c.onDisk)) << files[0];
+        EXPECT_EQ(readFile(fs::u8path("_" + c.onDisk + "/" + files[0])), "data");
+    }
+}
+
+// The command line is one text that fsnap splits itself: quotes and
+// backslashes must come back as they were sent. A double quote cannot stand
+// in a Windows file name, so the folder fails, and the message shows the name
+// as fsnap understood it.
+TEST_F(Windows, ArgumentsKeepQuotesAndBackslashes) {
+    for (const std::string name : {"a\"b", "say \"hi\"", "a\\\"b", "a\\\\\"b", "\"", "x\" y"}) {
+        SCOPED_TRACE(name);
+        const auto run = runFsnap({name, "ignored"});
+        EXPECT_EQ(run.exitCode, 1);
+        EXPECT_EQ(run.err, "fsnap: cannot make snapshot folder '_" + name + "': " + systemText(ERROR_INVALID_NAME) + "\n");
+    }
+}
+
+TEST_F(Windows, EmptyArgumentIsTheWorkingDirectory) {
+    const auto run = runFsnap({""});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.err, "fsnap: cannot snapshot '': " + systemText(ERROR_ACCESS_DENIED) + "\n");
+    EXPECT_EQ(listFolder("_"), Names{});
+}
+
+// Another program holds the source open: fsnap takes no lock of its own, so
+// it reads alongside any program that shares the file; only one that allows
+// no sharing at all keeps it out, and then no snapshot is left.
+TEST_F(Windows, SourceOpenElsewhere) {
+    writeFile("a.txt", "being edited");
+    const struct {
+        DWORD share;
+        bool snapshotMade;
+    } cases[] = {
+        {FILE_SHARE_READ | FILE_SHARE_WRITE, true},
+        {FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, true},
+        {0, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.share);
+        fs::remove_all("_a.txt");
+        const HANDLE held = ::CreateFileW(L"a.txt", GENERIC_READ | GENERIC_WRITE, c.share, nullptr, OPEN_EXISTING,
+                                          FILE_ATTRIBUTE_NORMAL, nullptr);
+        ASSERT_NE(held, INVALID_HANDLE_VALUE);
+        const auto run = runFsnap({"a.txt"});
+        ::CloseHandle(held);
+        if (c.snapshotMade) {
+            EXPECT_EQ(run.exitCode, 0) << run.err;
+            const Names files = listFolder("_a.txt");
+            ASSERT_EQ(files.size(), 1u);
+            EXPECT_EQ(readFile("_a.txt/" + files[0]), "being edited");
+        } else {
+            EXPECT_EQ(run.exitCode, 1);
+            EXPECT_EQ(run.err, "fsnap: cannot snapshot 'a.txt': " + systemText(ERROR_SHARING_VIOLATION) + "\n");
+            EXPECT_EQ(listFolder("_a.txt"), Names{});
+        }
+    }
+}
+
+// The stamp is read from the local clock (the clock cannot be frozen here):
+// its date is the local date of the run, shifted.
+TEST_F(Windows, StampIsTheLocalDate) {
+    writeFile("a.txt", "a");
+    SYSTEMTIME before{};
+    ::GetLocalTime(&before);
+    const auto run = runFsnap({"a.txt"});
+    SYSTEMTIME after{};
+    ::GetLocalTime(&after);
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    const Names files = listFolder("_a.txt");
+    ASSERT_EQ(files.size(), 1u);
+    EXPECT_TRUE(std::regex_match(files[0], std::regex(R"(\d\d\.(0[1-9]|1[0-2])\.(0[1-9]|[12]\d|3[01])\.([01]\d|2[0-3])\.[0-5]\d\.[0-5]\d_a\.txt)")))
+        << files[0];
+    const auto date = [](const SYSTEMTIME& t) {
+        return formatStamp({t.wYear, t.wMonth, t.wDay, 0, 0, 0}).substr(0, 8);
+    };
+    const std::string stampDate = files[0].substr(0, 8);
+    EXPECT_TRUE(stampDate == date(before) || stampDate == date(after)) << files[0];
+}
+
+}  // namespace
+}  // namespace fsnap

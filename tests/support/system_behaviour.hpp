@@ -1,0 +1,26 @@
+// Where the platform under test differs in what the end-to-end tests see.
+#pragma once
+
+#include <string>
+
+namespace fsnap::test {
+
+// The system's own description of the failures the tests provoke, as fsnap
+// reports them here: POSIX and Windows name the same failure with different
+// error codes and words.
+enum class Failure {
+    noSuchFile,      // opening a file that does not exist
+    noSuchFolder,    // making a folder inside one that does not exist
+    entryExists,     // making a folder where an entry of that name exists
+    folderAsSource,  // snapshotting a folder, such as "./"
+    nulInName,       // a name that holds a NUL byte
+};
+
+std::string failureText(Failure failure);
+
+// Whether a file name may end in a blank. Windows drops trailing blanks from
+// the last part of a path, so "a " names the file "a", and a folder "_a "
+// cannot be reached as a part of a longer path.
+bool trailingBlanksKept();
+
+}  // namespace fsnap::test

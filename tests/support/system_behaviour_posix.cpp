@@ -1,0 +1,26 @@
+#include <cerrno>
+#include <system_error>
+
+#include "system_behaviour.hpp"
+
+namespace fsnap::test {
+
+std::string failureText(Failure failure) {
+    const auto text = [](int code) { return std::generic_category().message(code); };
+    switch (failure) {
+        case Failure::noSuchFile:
+        case Failure::noSuchFolder:
+            return text(ENOENT);
+        case Failure::entryExists:
+            return text(EEXIST);
+        case Failure::folderAsSource:
+            return text(EISDIR);  // a folder opens, but reading it fails
+        case Failure::nulInName:
+            return text(EINVAL);
+    }
+    return {};
+}
+
+bool trailingBlanksKept() { return true; }
+
+}  // namespace fsnap::test

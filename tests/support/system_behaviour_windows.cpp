@@ -1,0 +1,31 @@
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#include <windows.h>
+
+#include <system_error>
+
+#include "system_behaviour.hpp"
+
+namespace fsnap::test {
+
+std::string failureText(Failure failure) {
+    const auto text = [](DWORD code) { return std::system_category().message(static_cast<int>(code)); };
+    switch (failure) {
+        case Failure::noSuchFile:
+            return text(ERROR_FILE_NOT_FOUND);
+        case Failure::noSuchFolder:
+            return text(ERROR_PATH_NOT_FOUND);
+        case Failure::entryExists:
+            return text(ERROR_ALREADY_EXISTS);
+        case Failure::folderAsSource:
+            return text(ERROR_ACCESS_DENIED);  // a folder cannot be opened as a file
+        case Failure::nulInName:
+            return text(ERROR_INVALID_NAME);
+    }
+    return {};
+}
+
+bool trailingBlanksKept() { return false; }
+
+}  // namespace fsnap::test
