@@ -261,10 +261,10 @@ TEST_F(Cli, ClosedStandardOutputDoesNotStopTheRun) {
     const struct {
         const char* list;
         int exitCode;
-        const char* err;
+        std::string err;
     } cases[] = {
         {"a.txt\nb.txt\n", 0, ""},
-        {"a.txt\nmissing\nb.txt\n", 1, "fsnap: cannot snapshot 'missing': No such file or directory\n"},
+        {"a.txt\nmissing\nb.txt\n", 1, "fsnap: cannot snapshot 'missing': " + failureText(Failure::noSuchFile) + "\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.list);

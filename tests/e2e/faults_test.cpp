@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "faults.hpp"
+#include "system_behaviour.hpp"
 
 namespace fsnap {
 namespace {
@@ -80,6 +81,8 @@ class EntryFaults : public test::FaultRun, public testing::WithParamInterface<En
 
 TEST_P(EntryFaults, OnlyThatEntryFailsAndLeavesNoSnapshot) {
     const EntryFault& fault = GetParam();
+    if (const std::string why = test::longPathsUntestable(); !why.empty() && fault.name == tooLongName)
+        GTEST_SKIP() << why;
     writeNeighbours();
     writeWatchList(fault.name);
     fault.makeFault();

@@ -23,4 +23,8 @@ std::string failureText(Failure failure);
 // cannot be reached as a part of a longer path.
 bool trailingBlanksKept();
 
+// Why paths longer than the classic 260-character limit cannot be tested
+// here; empty where they can.
+std::string longPathsUntestable();
+
 }  // namespace fsnap::test

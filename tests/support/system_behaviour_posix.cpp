@@ -23,4 +23,6 @@ std::string failureText(Failure failure) {
 
 bool trailingBlanksKept() { return true; }
 
+std::string longPathsUntestable() { return {}; }
+
 }  // namespace fsnap::test

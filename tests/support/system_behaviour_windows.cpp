@@ -28,4 +28,10 @@ std::string failureText(Failure failure) {
 
 bool trailingBlanksKept() { return false; }
 
+std::string longPathsUntestable() {
+    // fsnap.exe declares itself long-path aware, but the test programs and
+    // the file system library they use stop at MAX_PATH.
+    return "the tests cannot reach paths longer than MAX_PATH on Windows";
+}
+
 }  // namespace fsnap::test
