@@ -4,7 +4,9 @@ include(GNUInstallDirs)
 
 if(WIN32)
   install(TARGETS fsnap RUNTIME DESTINATION .)
-  install(FILES packaging/README.txt DESTINATION .)
+  # Windows editors expect CR LF line ends in a text file.
+  configure_file(packaging/README.txt README.txt @ONLY NEWLINE_STYLE CRLF)
+  install(FILES ${CMAKE_CURRENT_BINARY_DIR}/README.txt DESTINATION .)
   set(CPACK_GENERATOR ZIP)
   set(CPACK_SYSTEM_NAME win64)
   set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY OFF)
