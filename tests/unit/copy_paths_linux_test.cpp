@@ -159,7 +159,8 @@ TEST(CopyPathsXfs, CloneSharesTheSourceBlocks) {
     XfsMount xfs;
     if (const std::string why = xfs.mount(); !why.empty()) GTEST_SKIP() << why;
     fs::create_directory("xfs/snap");
-    const std::string bytes = patternBytes(8u << 20);
+    // A size that ends part-way into a block, as most files do.
+    const std::string bytes = patternBytes((8u << 20) + 7);
     writeFile("xfs/source", bytes);
     {
         // Blocks of a file not yet written out are not yet counted as used.
