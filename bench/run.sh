@@ -102,7 +102,7 @@ cd "$work"
 fs_type=$(df --output=fstype . | tail -1)
 if ((size_mib % 1024)); then size="$size_mib MiB"; else size="$((size_mib / 1024)) GiB"; fi
 load_before=$(cut -d' ' -f1-3 /proc/loadavg)
-echo "bench: writing a $size file on $fs_type in $work" >&2
+echo "bench: writing a $size file on $fs_type in $work (takes a few minutes)" >&2
 head -c "$((size_mib * 1048576))" /dev/urandom >big
 sync
 # Every run starts from the same state: old copies gone and on disk, and the
@@ -195,7 +195,11 @@ row "1,000 x 4 KiB, $fs_type: fsnap list / sh loop" "$(fmt "$(seconds "$log" fsn
 
 row "peak RSS of fsnap (KiB): $size / 1 MiB file" "$rss_big" "$rss_small" "" "< 4096 KiB, equal: $(awk -v a="$rss_big" -v b="$rss_small" 'BEGIN { print (a < 4096 && b < 4096 && (a - b) * (a - b) <= 64 * 64) ? "met" : "MISSED" }')"
 
-# --- the table --------------------------------------------------------------
+# --- the table, and every run's time for a closer look ----------------------
+results="$repo/build/bench-results"
+mkdir -p "$results"
+cp "$work"/*.times "$results"/
+echo "bench: the time of every run is in $results" >&2
 cpu=$(awk -F': ' '/^model name/ { print $2; exit }' /proc/cpuinfo)
 echo
 echo "$(date -u '+%Y-%m-%d %H:%M UTC'), $(uname -sr), $(nproc) x $cpu, $(awk '/MemTotal/ { printf "%d GiB", $2 / 1048576 }' /proc/meminfo)"

@@ -181,10 +181,20 @@ FastCopy cloneFile(int in, int out, std::error_code& error) {
 FastCopy copyInKernel(int in, int out, std::error_code& error) {
     loff_t inOffset = 0;
     loff_t outOffset = 0;
+    loff_t writtenBack = 0;
     for (;;) {
         const ssize_t n = retryOnInterrupt(
             [&] { return ::copy_file_range(in, &inOffset, out, &outOffset, systemCopyChunk, 0U); });
-        if (n > 0) continue;  // a short copy just goes on from the new offsets
+        if (n > 0) {
+            // A large file's pages go to the disk while the copy goes on,
+            // rather than all at once in the sync that follows. Only a hint:
+            // the sync reports any write error.
+            if (static_cast<std::size_t>(outOffset - writtenBack) >= systemCopyChunk) {
+                ::sync_file_range(out, writtenBack, outOffset - writtenBack, SYNC_FILE_RANGE_WRITE);
+                writtenBack = outOffset;
+            }
+            continue;  // a short copy just goes on from the new offsets
+        }
         if (n == 0) {
             // Nothing at offset 0 may be an empty file, or a /proc or /sys
             // file whose size reads 0 although reads return data; the plain
