@@ -32,7 +32,9 @@ public:
     // the stamp's digits.
     std::error_code create(const std::string& folder) {
         static unsigned counter = 0;
-        const std::string prefix = folder + "/.fsnap-" + std::to_string(platform::processId()) + "-";
+        // The process's id cannot change during a run; ask for it once.
+        static const std::string process = std::to_string(platform::processId());
+        const std::string prefix = folder + "/.fsnap-" + process + "-";
         for (int attempt = 0; attempt < 100; ++attempt) {
             std::string path = prefix + std::to_string(counter++) + ".tmp";
             auto ec = platform::createExclusive(path, file);

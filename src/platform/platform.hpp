@@ -85,8 +85,12 @@ enum class FastCopy {
 
 // Copies src's bytes, from the start, into the empty dst by the fastest means
 // the system offers (a clone or an in-kernel copy). Never falls back after a
-// byte was written.
+// byte was written; on unsupported both files are still at offset 0.
 FastCopy copyInSystem(File& src, File& dst, std::error_code& error);
+
+// The most an in-kernel copy asks for in one call: large enough that the
+// calls cost nothing next to the data, small enough that each one ends soon.
+inline constexpr std::size_t systemCopyChunk = std::size_t{8} << 20;
 
 // A number that differs between processes running at once, for unique names.
 std::uint64_t processId();

@@ -8,6 +8,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#ifdef __linux__
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#endif
+
 namespace fsnap::platform {
 namespace {
 
@@ -139,9 +144,86 @@ std::error_code removeFile(const std::string& path) {
     return {};
 }
 
+#ifdef __linux__
+
+namespace {
+
+// Errors that say "this file system, file type or sandbox cannot do it":
+// the plain read/write loop copes with all of them. EISDIR belongs here too,
+// so that a directory source fails on its read like on any other system.
+bool meansUnsupported(int error) {
+    switch (error) {
+        case EXDEV:       // source and destination on different file systems
+        case EINVAL:      // not a regular file (FIFO, device), or no such copy here
+        case ENOSYS:      // the kernel lacks the call, or a sandbox hides it
+        case EOPNOTSUPP:  // the file system cannot clone (ENOTSUP on Linux)
+        case ENOTTY:      // the file does not know the ioctl
+        case EBADF:       // an open mode the call does not accept
+        case EPERM:       // a seccomp filter refuses the call
+        case EISDIR:      // a directory: let its read report it
+            return true;
+        default:
+            return false;
+    }
+}
+
+// Whole-file clone: on btrfs, and XFS with reflink, the snapshot shares the
+// source's blocks and costs no copying at all. It never moves the offsets.
+FastCopy cloneFile(int in, int out, std::error_code& error) {
+    if (retryOnInterrupt([&] { return ::ioctl(out, FICLONE, in); }) == 0) return FastCopy::done;
+    if (meansUnsupported(errno)) return FastCopy::unsupported;
+    error = lastError();
+    return FastCopy::failed;
+}
+
+// In-kernel copy: the data never passes through fsnap's memory. Explicit
+// offsets keep both descriptors at 0 for the plain loop should this give up.
+FastCopy copyInKernel(int in, int out, std::error_code& error) {
+    loff_t inOffset = 0;
+    loff_t outOffset = 0;
+    loff_t writtenBack = 0;
+    for (;;) {
+        const ssize_t n = retryOnInterrupt(
+            [&] { return ::copy_file_range(in, &inOffset, out, &outOffset, systemCopyChunk, 0U); });
+        if (n > 0) {
+            // A large file's pages go to the disk while the copy goes on,
+            // rather than all at once in the sync that follows. Only a hint:
+            // the sync reports any write error.
+            if (static_cast<std::size_t>(outOffset - writtenBack) >= systemCopyChunk) {
+                ::sync_file_range(out, writtenBack, outOffset - writtenBack, SYNC_FILE_RANGE_WRITE);
+                writtenBack = outOffset;
+            }
+            continue;  // a short copy just goes on from the new offsets
+        }
+        if (n == 0) {
+            // Nothing at offset 0 may be an empty file, or a /proc or /sys
+            // file whose size reads 0 although reads return data; the plain
+            // loop gets both right.
+            return inOffset == 0 ? FastCopy::unsupported : FastCopy::done;
+        }
+        if (inOffset == 0 && meansUnsupported(errno)) return FastCopy::unsupported;
+        error = lastError();
+        return FastCopy::failed;
+    }
+}
+
+}  // namespace
+
+FastCopy copyInSystem(File& src, File& dst, std::error_code& error) {
+    const int in = static_cast<int>(src.native());
+    const int out = static_cast<int>(dst.native());
+    if (const FastCopy result = cloneFile(in, out, error); result != FastCopy::unsupported) return result;
+    return copyInKernel(in, out, error);
+}
+
+#else
+
+// Other systems copy through fsnap's own buffer.
 FastCopy copyInSystem(File& /*src*/, File& /*dst*/, std::error_code& /*error*/) {
     return FastCopy::unsupported;
 }
+
+#endif
 
 std::uint64_t processId() { return static_cast<std::uint64_t>(::getpid()); }
 

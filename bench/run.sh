@@ -1,0 +1,224 @@
+#!/usr/bin/env bash
+# fsnap's benchmark: fsnap against cp and against a plain read/write copy, on
+# the working file system and on a reflink XFS image, plus list mode against a
+# shell loop and fsnap's peak memory. Prints a table of median ratios from
+# paired runs: each round times every command once, in rotating order, so
+# that a busy moment of the machine hits both sides of a ratio.
+#
+#   bench/run.sh                  (root for the XFS part)
+#
+# Environment: ROUNDS (1 GiB rounds, default 11), LIST_ROUNDS (default 5),
+# CLONE_ROUNDS (default 15), SIZE_MIB (default 1024), BENCH_DIR (where the
+# files go; default a fresh folder under build/, on the working file system).
+set -euo pipefail
+repo=$(cd "$(dirname "$0")/.." && pwd)
+cd "$repo"
+
+rounds=${ROUNDS:-11}
+list_rounds=${LIST_ROUNDS:-5}
+clone_rounds=${CLONE_ROUNDS:-15}
+size_mib=${SIZE_MIB:-1024}
+
+# --- tools ------------------------------------------------------------------
+need=()
+command -v hyperfine >/dev/null || need+=(hyperfine)
+[[ -x /usr/bin/time ]] || need+=(time)
+command -v gcc >/dev/null || need+=(gcc)
+command -v mkfs.xfs >/dev/null || need+=(xfsprogs)
+if ((${#need[@]})); then
+  if [[ $(id -u) -ne 0 ]]; then
+    echo "bench: missing Debian packages: ${need[*]} (install them, or run as root)" >&2
+    exit 1
+  fi
+  apt-get update -q >/dev/null
+  DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${need[@]}" >/dev/null
+fi
+
+# --- work area, removed (and the image unmounted) on any exit ---------------
+mkdir -p build
+work=$(mktemp -d "${BENCH_DIR:-$repo/build}/bench.XXXXXX")
+mnt="$work/xfs"
+cleanup() {
+  cd /
+  if mountpoint -q "$mnt" 2>/dev/null; then umount "$mnt" || umount -l "$mnt" || true; fi
+  rm -rf "$work"
+}
+trap cleanup EXIT
+trap 'exit 130' INT TERM
+
+cmake --workflow --preset release >/dev/null
+fsnap="$repo/build/release/fsnap"
+gcc -O2 -Wall -Wextra -o "$work/naive_copy" bench/naive_copy.c
+naive="$work/naive_copy"
+
+# --- helpers ----------------------------------------------------------------
+# median: of the numbers on standard input.
+median() {
+  sort -g | awk '{ v[NR] = $1 } END { if (NR == 0) print "nan"; else if (NR % 2) print v[(NR + 1) / 2]; else print (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
+}
+
+# round OUT PREPARE NAME CMD [NAME CMD ...]: times each command once after
+# PREPARE, in an order that rotates with the round number, and appends
+# "NAME SECONDS" lines to OUT.
+round_number=0
+round() {
+  local out=$1 prepare=$2
+  shift 2
+  local names=() cmds=()
+  while (($#)); do names+=("$1"); cmds+=("$2"); shift 2; done
+  local n=${#names[@]} args=() i k
+  for ((i = 0; i < n; i++)); do
+    k=$(((i + round_number) % n))
+    args+=(-n "${names[k]}" "${cmds[k]}")
+  done
+  round_number=$((round_number + 1))
+  # hyperfine's stderr only matters when it fails: it warns about every run
+  # under 5 ms, which the clones are.
+  if ! hyperfine --style none --runs 1 --prepare "$prepare" --export-csv "$work/round.csv" "${args[@]}" \
+    >/dev/null 2>"$work/hyperfine.err"; then
+    cat "$work/hyperfine.err" >&2
+    return 1
+  fi
+  # CSV: command,mean,stddev,median,user,system,min,max
+  tail -n +2 "$work/round.csv" | awk -F, '{ print $1, $2 }' >>"$out"
+}
+
+# quantile Q: the Q-quantile (nearest rank) of the numbers on standard input.
+quantile() {
+  sort -g | awk -v q="$1" '{ v[NR] = $1 } END { if (NR == 0) print "nan"; else print v[int(q * (NR - 1) + 0.5) + 1] }'
+}
+# ratios OUT A B: A's time / B's time, one line per round.
+ratios() {
+  awk -v a="$2" -v b="$3" '
+    $1 == a { ta[++na] = $2 } $1 == b { tb[++nb] = $2 }
+    END { for (i = 1; i <= na && i <= nb; i++) print ta[i] / tb[i] }' "$1"
+}
+# ratio OUT A B: the median over rounds of A's time / B's time.
+ratio() { ratios "$@" | median; }
+# spread OUT A B: the middle half of those ratios, as "low-high".
+spread() { echo "$(fmt "$(ratios "$@" | quantile 0.25)" 2)-$(fmt "$(ratios "$@" | quantile 0.75)" 2)"; }
+# seconds OUT NAME: the median time of NAME.
+seconds() { awk -v a="$2" '$1 == a { print $2 }' "$1" | median; }
+
+rows=()
+row() { rows+=("$(printf '| %-58s | %10s | %10s | %6s | %11s | %-25s |' "$@")"); }
+fmt() { awk -v x="$1" -v d="${2:-3}" 'BEGIN { printf "%.*f", d, x }'; }
+verdict() { awk -v x="$1" -v limit="$2" 'BEGIN { print (x <= limit) ? "met" : "MISSED" }'; }
+
+# --- 1. one large file on the working file system ---------------------------
+cd "$work"
+fs_type=$(df --output=fstype . | tail -1)
+if ((size_mib % 1024)); then size="$size_mib MiB"; else size="$((size_mib / 1024)) GiB"; fi
+load_before=$(cut -d' ' -f1-3 /proc/loadavg)
+echo "bench: writing a $size file on $fs_type in $work (takes a few minutes)" >&2
+head -c "$((size_mib * 1048576))" /dev/urandom >big
+sync
+# Every run starts from the same state: old copies gone and on disk, and the
+# source in the page cache, so both sides read it from memory.
+prepare_big="rm -rf _big dst naive_dst; sync; cat big >/dev/null"
+log="$work/big.times"
+# The first round only warms up (file system metadata, the binaries).
+for ((r = -1; r < rounds; r++)); do
+  round "$( ((r < 0)) && echo /dev/null || echo "$log")" "$prepare_big" \
+    fsnap "$fsnap big" \
+    cp "cp --reflink=never big dst && sync dst" \
+    naive "$naive big naive_dst"
+done
+r_cp=$(ratio "$log" fsnap cp)
+r_naive=$(ratio "$log" fsnap naive)
+row "$size, $fs_type: fsnap / cp --reflink=never + sync" "$(fmt "$(seconds "$log" fsnap)")" "$(fmt "$(seconds "$log" cp)")" "$(fmt "$r_cp" 2)" "$(spread "$log" fsnap cp)" "<= 1.0: $(verdict "$r_cp" 1.0)"
+row "$size, $fs_type: fsnap / 32 KiB read/write + fsync" "$(fmt "$(seconds "$log" fsnap)")" "$(fmt "$(seconds "$log" naive)")" "$(fmt "$r_naive" 2)" "$(spread "$log" fsnap naive)" "(floor of a plain loop)"
+
+# --- 4. peak memory (before the XFS part frees the disk) --------------------
+peak_rss() { # median peak RSS in KiB of three runs of fsnap on $1
+  for _ in 1 2 3; do
+    rm -rf "_$1"
+    /usr/bin/time -f %M "$fsnap" "$1" 2>&1 >/dev/null | tail -1
+  done | median
+}
+head -c 1048576 /dev/urandom >small
+rss_big=$(peak_rss big)
+rss_small=$(peak_rss small)
+rm -rf _big _small dst naive_dst
+
+# --- 2. the same file on a reflink XFS image --------------------------------
+xfs_note=""
+if [[ $(id -u) -ne 0 ]]; then
+  xfs_note="not run: loop-mounting an image needs root"
+elif ! truncate -s "$((size_mib * 3 + 1024))M" xfs.img || ! mkfs.xfs -q -m reflink=1 xfs.img; then
+  xfs_note="not run: cannot make a reflink XFS image"
+elif ! mkdir -p "$mnt" || ! mount -o loop xfs.img "$mnt" 2>/dev/null; then
+  xfs_note="not run: this machine does not allow loop mounts"
+else
+  cp --reflink=never big "$mnt/big"
+  rm -f big
+  cd "$mnt"
+  sync
+  used_kib() { sync; df --output=used -k . | tail -1 | tr -d ' '; }
+  prepare_clone="rm -rf _big dst; sync; cat big >/dev/null"
+  log="$work/clone.times"
+  for ((r = -1; r < clone_rounds; r++)); do
+    round "$( ((r < 0)) && echo /dev/null || echo "$log")" "$prepare_clone" \
+      fsnap "$fsnap big" \
+      cp "cp --reflink=always big dst && sync dst"
+  done
+  r_clone=$(ratio "$log" fsnap cp)
+  # Each snapshot measured alone, from a source that shares no blocks yet.
+  # The snapshot folder is made once per file, not per snapshot: it exists
+  # already, as it would after the first snapshot.
+  rm -rf _big dst
+  mkdir _big
+  u0=$(used_kib); "$fsnap" big; u1=$(used_kib)
+  rm -rf _big
+  u2=$(used_kib); cp --reflink=always big dst && sync dst; u3=$(used_kib)
+  space_fsnap=$((u1 - u0))
+  space_cp=$((u3 - u2))
+  row "$size, xfs reflink: fsnap / cp --reflink=always + sync" "$(fmt "$(seconds "$log" fsnap)" 4)" "$(fmt "$(seconds "$log" cp)" 4)" "$(fmt "$r_clone" 2)" "$(spread "$log" fsnap cp)" "<= 2.0: $(verdict "$r_clone" 2.0)"
+  row "$size, xfs reflink: space one snapshot took (df, KiB)" "$space_fsnap" "$space_cp" "" "" "no data blocks"
+  cd "$work"
+  umount "$mnt"
+fi
+[[ -z $xfs_note ]] || row "$size, xfs reflink: $xfs_note" "" "" "" "" ""
+
+# --- 3. list mode: 1,000 small files ----------------------------------------
+mkdir list
+cd list
+for i in $(seq -w 1 1000); do
+  head -c 4096 /dev/urandom >"f$i"
+  echo "f$i" >>._
+done
+cat >loop.sh <<'EOF'
+while IFS= read -r f; do
+  mkdir -p "_$f"
+  cp "$f" "_$f/copy_$f"
+  sync "_$f/copy_$f"
+done <._
+EOF
+sync
+prepare_list="rm -rf _f*; sync; cat f* ._ >/dev/null"
+log="$work/list.times"
+for ((r = -1; r < list_rounds; r++)); do
+  round "$( ((r < 0)) && echo /dev/null || echo "$log")" "$prepare_list" \
+    fsnap "$fsnap >/dev/null" \
+    shell "sh loop.sh"
+done
+r_list=$(ratio "$log" fsnap shell)
+row "1,000 x 4 KiB, $fs_type: fsnap list / sh loop" "$(fmt "$(seconds "$log" fsnap)")" "$(fmt "$(seconds "$log" shell)")" "$(fmt "$r_list" 2)" "$(spread "$log" fsnap shell)" "< 1: $(verdict "$r_list" 0.99)"
+
+# "The same" allows for the few pages by which two runs of one program differ.
+row "peak RSS of fsnap (KiB): $size / 1 MiB file" "$rss_big" "$rss_small" "" "" "< 4096, same: $(awk -v a="$rss_big" -v b="$rss_small" 'BEGIN { print (a < 4096 && b < 4096 && (a - b) * (a - b) <= 256 * 256) ? "met" : "MISSED" }')"
+
+# --- the table, and every run's time for a closer look ----------------------
+results="$repo/build/bench-results"
+mkdir -p "$results"
+cp "$work"/*.times "$results"/
+echo "bench: the time of every run is in $results" >&2
+cpu=$(awk -F': ' '/^model name/ { print $2; exit }' /proc/cpuinfo)
+echo
+echo "$(date -u '+%Y-%m-%d %H:%M UTC'), $(uname -sr), $(nproc) x $cpu, $(awk '/MemTotal/ { printf "%d GiB", $2 / 1048576 }' /proc/meminfo)"
+echo "rounds after one warm-up: $rounds ($size), ${clone_rounds} (clone), $list_rounds (list); load average before: $load_before, after: $(cut -d' ' -f1-3 /proc/loadavg)"
+echo "times: median seconds; ratio: median over rounds of fsnap/other, with the middle half of the rounds' ratios; sources in the page cache"
+echo
+printf '| %-58s | %10s | %10s | %6s | %11s | %-25s |\n' "case" "fsnap" "other" "ratio" "middle half" "target"
+printf '|%s|%s|%s|%s|%s|%s|\n' "$(printf -- '-%.0s' {1..60})" "$(printf -- '-%.0s' {1..12})" "$(printf -- '-%.0s' {1..12})" "$(printf -- '-%.0s' {1..8})" "$(printf -- '-%.0s' {1..13})" "$(printf -- '-%.0s' {1..27})"
+printf '%s\n' "${rows[@]}"
