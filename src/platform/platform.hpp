@@ -63,8 +63,9 @@ std::error_code syncFile(File& file);
 // renamed in it survives a power cut.
 std::error_code syncDirectory(const std::string& path);
 
-// Makes one directory (not its parents) with permission bits 0777.
-// An existing entry of that name gives errc::file_exists.
+// Makes one directory (not its parents) with permission bits 0777, durably:
+// its entry in the parent is on stable storage when this succeeds. An
+// existing entry of that name gives errc::file_exists.
 std::error_code makeDirectory(const std::string& path);
 
 // True when path names an existing directory (links followed).

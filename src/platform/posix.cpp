@@ -124,7 +124,10 @@ std::error_code syncDirectory(const std::string& path) {
 std::error_code makeDirectory(const std::string& path) {
     if (hasNul(path)) return invalidPath();
     if (::mkdir(path.c_str(), 0777) == -1) return lastError();
-    return {};
+    // The new folder is an entry of its parent: unless that is synced too, a
+    // power cut can take the folder away with every snapshot renamed into it.
+    const std::size_t slash = path.rfind('/');
+    return syncDirectory(slash == std::string::npos ? std::string(".") : path.substr(0, slash));
 }
 
 bool isDirectory(const std::string& path) {

@@ -274,6 +274,9 @@ std::error_code syncDirectory(const std::string& /*path*/) { return {}; }
 std::error_code makeDirectory(const std::string& path) {
     std::wstring wide;
     if (auto ec = widenPath(path, wide)) return ec;
+    // As with syncDirectory, the file system's journal is what makes the new
+    // entry durable here; there is no flush for a directory that works on
+    // every volume.
     if (!::CreateDirectoryW(wide.c_str(), nullptr)) return lastError();
     return {};
 }
