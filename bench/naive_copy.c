@@ -10,12 +10,12 @@
 #include <string.h>
 #include <unistd.h>
 
-static int fail(const char *what) {
+static int fail(const char* what) {
     fprintf(stderr, "naive_copy: %s: %s\n", what, strerror(errno));
     return 1;
 }
 
-int main(int argc, char **argv) {
+int main(int argc, char** argv) {
     if (argc != 3) {
         fprintf(stderr, "usage: naive_copy SRC DST\n");
         return 2;

@@ -12,9 +12,9 @@ std::string formatStamp(const platform::LocalTime& time) {
     // that many days on, which is the normalisation the stamp needs.
     const year_month_day shifted{sys_days{year{time.year + stampYearShift} / time.month / time.day}};
     char text[32];
-    std::snprintf(text, sizeof text, "%02d.%02u.%02u.%02d.%02d.%02d",
-                  static_cast<int>(shifted.year()) % 100, static_cast<unsigned>(shifted.month()),
-                  static_cast<unsigned>(shifted.day()), time.hour, time.minute, time.second);
+    std::snprintf(text, sizeof text, "%02d.%02u.%02u.%02d.%02d.%02d", static_cast<int>(shifted.year()) % 100,
+                  static_cast<unsigned>(shifted.month()), static_cast<unsigned>(shifted.day()), time.hour,
+                  time.minute, time.second);
     return text;
 }
 

@@ -85,9 +85,7 @@ std::error_code File::close() {
     return {};
 }
 
-std::error_code openForReading(const std::string& path, File& file) {
-    return openWith(path, O_RDONLY, file);
-}
+std::error_code openForReading(const std::string& path, File& file) { return openWith(path, O_RDONLY, file); }
 
 std::error_code createOrTruncate(const std::string& path, File& file) {
     return openWith(path, O_RDWR | O_CREAT | O_TRUNC, file);

@@ -73,7 +73,9 @@ std::wstring utf8ToWide(std::string_view text) {
             ++i;
             continue;
         }
-        const auto byte = [&](std::size_t k) { return static_cast<char32_t>(static_cast<unsigned char>(text[i + k])); };
+        const auto byte = [&](std::size_t k) {
+            return static_cast<char32_t>(static_cast<unsigned char>(text[i + k]));
+        };
         char32_t code = length == 1 ? byte(0) : byte(0) & (0x7Fu >> length);
         for (std::size_t k = 1; k < length; ++k) code = (code << 6) | (byte(k) & 0x3Fu);
         if (code >= 0x10000) {
@@ -144,7 +146,8 @@ std::error_code writeText(DWORD which, std::string_view text) {
     const std::wstring wide = utf8ToWide(text);
     for (std::size_t done = 0; done < wide.size();) {
         DWORD n = 0;
-        if (!::WriteConsoleW(handle, wide.data() + done, chunk(wide.size() - done), &n, nullptr)) return lastError();
+        if (!::WriteConsoleW(handle, wide.data() + done, chunk(wide.size() - done), &n, nullptr))
+            return lastError();
         done += n;
     }
     return {};
@@ -287,12 +290,13 @@ bool isDirectory(const std::string& path) {
     std::wstring wide;
     if (widenPath(path, wide)) return false;
     File entry;
-    const HANDLE handle = ::CreateFileW(wide.c_str(), 0, shareAll, nullptr, OPEN_EXISTING,
-                                        FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    const HANDLE handle =
+        ::CreateFileW(wide.c_str(), 0, shareAll, nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (handle == INVALID_HANDLE_VALUE) return false;
     entry.adopt(reinterpret_cast<std::intptr_t>(handle));
     BY_HANDLE_FILE_INFORMATION info{};
-    return ::GetFileInformationByHandle(handle, &info) && (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+    return ::GetFileInformationByHandle(handle, &info) &&
+           (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
 }
 
 std::error_code renameReplacing(const std::string& from, const std::string& to) {

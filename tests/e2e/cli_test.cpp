@@ -16,12 +16,12 @@ namespace fsnap {
 namespace {
 
 namespace fs = std::filesystem;
-using test::failureText;
 using test::Failure;
+using test::failureText;
 using test::listFolder;
 using test::readFile;
-using test::RunOptions;
 using test::runFsnap;
+using test::RunOptions;
 using test::writeFile;
 using Names = std::vector<std::string>;
 
@@ -37,7 +37,8 @@ protected:
             ADD_FAILURE() << "_" << name << " holds " << files.size() << " files";
             return {};
         }
-        const std::regex expected(stampPattern + "_" + std::regex_replace(name, std::regex(R"([.^$|()\[\]{}*+?\\])"), R"(\$&)"));
+        const std::regex expected(stampPattern + "_" +
+                                  std::regex_replace(name, std::regex(R"([.^$|()\[\]{}*+?\\])"), R"(\$&)"));
         EXPECT_TRUE(std::regex_match(files[0], expected)) << files[0];
         return readFile(fs::u8path("_" + name + "/" + files[0]));
     }
@@ -108,9 +109,9 @@ TEST_F(Cli, ArgumentWithBlanksIsOneName) {
 // UTF-8 names (two-, three- and four-byte characters) reach the file system
 // as the same names, from the command line and from the watch list.
 TEST_F(Cli, NonAsciiNamesKeepTheirCharacters) {
-    const std::string resume = "r\xC3\xA9sum\xC3\xA9.txt";                 // résumé.txt
-    const std::string japanese = "\xE6\x97\xA5\xE6\x9C\xAC.txt";         // 日本.txt
-    const std::string emoji = "\xF0\x9F\x93\x84 notes.txt";              // 📄 notes.txt
+    const std::string resume = "r\xC3\xA9sum\xC3\xA9.txt";        // résumé.txt
+    const std::string japanese = "\xE6\x97\xA5\xE6\x9C\xAC.txt";  // 日本.txt
+    const std::string emoji = "\xF0\x9F\x93\x84 notes.txt";       // 📄 notes.txt
     for (const auto& name : {resume, japanese, emoji}) writeFile(fs::u8path(name), name);
     writeFile("._", japanese + "\r\n" + emoji + "\r\n");
 
@@ -160,7 +161,8 @@ TEST_F(Cli, FolderNameTakenByAFileIsReported) {
     writeFile("_a.txt", "not a folder");
     const auto run = runFsnap({"a.txt"});
     EXPECT_EQ(run.exitCode, 1);
-    EXPECT_EQ(run.err, "fsnap: cannot make snapshot folder '_a.txt': " + failureText(Failure::entryExists) + "\n");
+    EXPECT_EQ(run.err,
+              "fsnap: cannot make snapshot folder '_a.txt': " + failureText(Failure::entryExists) + "\n");
     EXPECT_EQ(readFile("_a.txt"), "not a folder");
 }
 
@@ -169,8 +171,8 @@ TEST_F(Cli, NameWithASlashMakesNoSnapshot) {
     writeFile("docs/a.txt", "a");
     const auto run = runFsnap({"docs/a.txt"});
     EXPECT_EQ(run.exitCode, 1);
-    EXPECT_EQ(run.err,
-              "fsnap: cannot make snapshot folder '_docs/a.txt': " + failureText(Failure::noSuchFolder) + "\n");
+    EXPECT_EQ(run.err, "fsnap: cannot make snapshot folder '_docs/a.txt': " +
+                           failureText(Failure::noSuchFolder) + "\n");
     EXPECT_EQ(listFolder("."), Names{"docs"});
 }
 
@@ -264,7 +266,8 @@ TEST_F(Cli, ClosedStandardOutputDoesNotStopTheRun) {
         std::string err;
     } cases[] = {
         {"a.txt\nb.txt\n", 0, ""},
-        {"a.txt\nmissing\nb.txt\n", 1, "fsnap: cannot snapshot 'missing': " + failureText(Failure::noSuchFile) + "\n"},
+        {"a.txt\nmissing\nb.txt\n", 1,
+         "fsnap: cannot snapshot 'missing': " + failureText(Failure::noSuchFile) + "\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.list);
@@ -300,7 +303,8 @@ TEST_F(Cli, StampComesFromTheLocalClock) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.timeZone);
         const auto clock = test::frozenClock(c.unixTime, c.timeZone);
-        if (!clock) GTEST_SKIP() << "cannot freeze fsnap's clock here (needs libfaketime: Debian package faketime)";
+        if (!clock)
+            GTEST_SKIP() << "cannot freeze fsnap's clock here (needs libfaketime: Debian package faketime)";
         fs::remove_all("_a.txt");
         RunOptions options;
         options.environment = *clock;
@@ -312,7 +316,8 @@ TEST_F(Cli, StampComesFromTheLocalClock) {
 
 TEST_F(Cli, SnapshotsOfTheSameSecondReplaceEachOther) {
     const auto clock = test::frozenClock(1709249400, "UTC");
-    if (!clock) GTEST_SKIP() << "cannot freeze fsnap's clock here (needs libfaketime: Debian package faketime)";
+    if (!clock)
+        GTEST_SKIP() << "cannot freeze fsnap's clock here (needs libfaketime: Debian package faketime)";
     RunOptions options;
     options.environment = *clock;
     writeFile("._", "a.txt\na.txt\n");

@@ -58,14 +58,24 @@ TEST_F(Windows, RedirectedOutputIsTheBytesWithLfOnly) {
 // the names fsnap makes; the progress line keeps the bytes as they were.
 TEST_F(Windows, InvalidUtf8BecomesReplacementCharacters) {
     const struct {
-        std::string name;      // as written in the watch list
-        std::string onDisk;    // the file system's name, in UTF-8
+        std::string name;    // as written in the watch list
+        std::string onDisk;  // the file system's name, in UTF-8
     } cases[] = {
-        {"a\xFF" "b.txt", "a" + replacement + "b.txt"},
-        {"c\xE2\x82" "d.txt", "c" + replacement + replacement + "d.txt"},                  // cut short
-        {"e\xC0\xAF" "f.txt", "e" + replacement + replacement + "f.txt"},                  // overlong
-        {"g\xED\xA0\x80" "h.txt", "g" + replacement + replacement + replacement + "h.txt"},  // a surrogate
-        {"i\xF4\x90\x80\x80" "j.txt", "i" + replacement + replacement + replacement + replacement + "j.txt"},
+        {"a\xFF"
+         "b.txt",
+         "a" + replacement + "b.txt"},
+        {"c\xE2\x82"
+         "d.txt",
+         "c" + replacement + replacement + "d.txt"},  // cut short
+        {"e\xC0\xAF"
+         "f.txt",
+         "e" + replacement + replacement + "f.txt"},  // overlong
+        {"g\xED\xA0\x80"
+         "h.txt",
+         "g" + replacement + replacement + replacement + "h.txt"},  // a surrogate
+        {"i\xF4\x90\x80\x80"
+         "j.txt",
+         "i" + replacement + replacement + replacement + replacement + "j.txt"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.onDisk);
@@ -90,7 +100,8 @@ TEST_F(Windows, ArgumentsKeepQuotesAndBackslashes) {
         SCOPED_TRACE(name);
         const auto run = runFsnap({name, "ignored"});
         EXPECT_EQ(run.exitCode, 1);
-        EXPECT_EQ(run.err, "fsnap: cannot make snapshot folder '_" + name + "': " + systemText(ERROR_INVALID_NAME) + "\n");
+        EXPECT_EQ(run.err, "fsnap: cannot make snapshot folder '_" + name +
+                               "': " + systemText(ERROR_INVALID_NAME) + "\n");
     }
 }
 
@@ -117,8 +128,8 @@ TEST_F(Windows, SourceOpenElsewhere) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.share);
         fs::remove_all("_a.txt");
-        const HANDLE held = ::CreateFileW(L"a.txt", GENERIC_READ | GENERIC_WRITE, c.share, nullptr, OPEN_EXISTING,
-                                          FILE_ATTRIBUTE_NORMAL, nullptr);
+        const HANDLE held = ::CreateFileW(L"a.txt", GENERIC_READ | GENERIC_WRITE, c.share, nullptr,
+                                          OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
         ASSERT_NE(held, INVALID_HANDLE_VALUE);
         const auto run = runFsnap({"a.txt"});
         ::CloseHandle(held);
@@ -129,7 +140,8 @@ TEST_F(Windows, SourceOpenElsewhere) {
             EXPECT_EQ(readFile("_a.txt/" + files[0]), "being edited");
         } else {
             EXPECT_EQ(run.exitCode, 1);
-            EXPECT_EQ(run.err, "fsnap: cannot snapshot 'a.txt': " + systemText(ERROR_SHARING_VIOLATION) + "\n");
+            EXPECT_EQ(run.err,
+                      "fsnap: cannot snapshot 'a.txt': " + systemText(ERROR_SHARING_VIOLATION) + "\n");
             EXPECT_EQ(listFolder("_a.txt"), Names{});
         }
     }
@@ -147,7 +159,10 @@ TEST_F(Windows, StampIsTheLocalDate) {
     EXPECT_EQ(run.exitCode, 0) << run.err;
     const Names files = listFolder("_a.txt");
     ASSERT_EQ(files.size(), 1u);
-    EXPECT_TRUE(std::regex_match(files[0], std::regex(R"(\d\d\.(0[1-9]|1[0-2])\.(0[1-9]|[12]\d|3[01])\.([01]\d|2[0-3])\.[0-5]\d\.[0-5]\d_a\.txt)")))
+    EXPECT_TRUE(std::regex_match(
+        files[0],
+        std::regex(
+            R"(\d\d\.(0[1-9]|1[0-2])\.(0[1-9]|[12]\d|3[01])\.([01]\d|2[0-3])\.[0-5]\d\.[0-5]\d_a\.txt)")))
         << files[0];
     const auto date = [](const SYSTEMTIME& t) {
         return formatStamp({t.wYear, t.wMonth, t.wDay, 0, 0, 0}).substr(0, 8);

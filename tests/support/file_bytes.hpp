@@ -23,7 +23,8 @@ std::string patternBytes(std::size_t size);
 // Succeeds when ec holds no error, and prints its message when it does.
 inline testing::AssertionResult succeeded(const std::error_code& ec) {
     if (!ec) return testing::AssertionSuccess();
-    return testing::AssertionFailure() << ec.category().name() << " error " << ec.value() << ": " << ec.message();
+    return testing::AssertionFailure()
+           << ec.category().name() << " error " << ec.value() << ": " << ec.message();
 }
 
 }  // namespace fsnap::test

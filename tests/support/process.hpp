@@ -20,10 +20,10 @@ struct RunOptions {
 };
 
 struct RunResult {
-    int exitCode = -1;       // the exit status, or -1 when the process did not exit normally
-    int signal = 0;          // the signal that ended it, if any (POSIX)
-    std::string out;         // standard output, bytes as written
-    std::string err;         // standard error, bytes as written
+    int exitCode = -1;  // the exit status, or -1 when the process did not exit normally
+    int signal = 0;     // the signal that ended it, if any (POSIX)
+    std::string out;    // standard output, bytes as written
+    std::string err;    // standard error, bytes as written
 };
 
 // Runs the fsnap binary with the given arguments (program name added).
@@ -34,7 +34,8 @@ bool canLimitFileSize();
 
 // Environment that makes the child's clock stand still at the given Unix
 // time, read in the given time zone; nullopt where this cannot be done.
-std::optional<std::map<std::string, std::string>> frozenClock(long long unixTime, const std::string& timeZone);
+std::optional<std::map<std::string, std::string>> frozenClock(long long unixTime,
+                                                              const std::string& timeZone);
 
 // The path of the fsnap binary under test.
 std::string fsnapBinary();

@@ -53,12 +53,13 @@ std::string fsnapBinary() {
 
 bool canLimitFileSize() { return true; }
 
-std::optional<std::map<std::string, std::string>> frozenClock(long long unixTime, const std::string& timeZone) {
+std::optional<std::map<std::string, std::string>> frozenClock(long long unixTime,
+                                                              const std::string& timeZone) {
     // libfaketime, preloaded into the child, answers every clock call with
     // this time; "%s" makes it take a plain Unix time, independent of TZ.
-    for (const char* library : {"/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1",
-                                "/usr/lib/aarch64-linux-gnu/faketime/libfaketime.so.1",
-                                "/usr/lib/faketime/libfaketime.so.1"}) {
+    for (const char* library :
+         {"/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1",
+          "/usr/lib/aarch64-linux-gnu/faketime/libfaketime.so.1", "/usr/lib/faketime/libfaketime.so.1"}) {
         if (::access(library, R_OK) == 0)
             return std::map<std::string, std::string>{{"LD_PRELOAD", library},
                                                       {"FAKETIME_FMT", "%s"},

@@ -18,7 +18,8 @@ namespace fsnap::test {
 namespace {
 
 void check(bool ok, const char* what) {
-    if (!ok) throw std::runtime_error(std::string(what) + " failed, error " + std::to_string(::GetLastError()));
+    if (!ok)
+        throw std::runtime_error(std::string(what) + " failed, error " + std::to_string(::GetLastError()));
 }
 
 // Owns a HANDLE; closes it on destruction.
@@ -111,7 +112,8 @@ std::string fsnapBinary() {
 bool canLimitFileSize() { return false; }
 
 // Windows has no libfaketime; the clock cannot be frozen for the child.
-std::optional<std::map<std::string, std::string>> frozenClock(long long /*unixTime*/, const std::string& /*timeZone*/) {
+std::optional<std::map<std::string, std::string>> frozenClock(long long /*unixTime*/,
+                                                              const std::string& /*timeZone*/) {
     return std::nullopt;
 }
 
@@ -126,8 +128,8 @@ RunResult runFsnap(const std::vector<std::string>& args, const RunOptions& optio
     check(::SetHandleInformation(errRead.get(), HANDLE_FLAG_INHERIT, 0), "SetHandleInformation");
     // A reader that is gone before the child writes a byte.
     if (options.closedStdout) outRead.reset();
-    Handle input(::CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit, OPEN_EXISTING, 0,
-                               nullptr));
+    Handle input(::CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit,
+                               OPEN_EXISTING, 0, nullptr));
     check(input.get() != INVALID_HANDLE_VALUE, "CreateFileW(NUL)");
 
     std::wstring commandLine = quoteArgument(widen(fsnapBinary()));

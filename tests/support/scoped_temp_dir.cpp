@@ -9,8 +9,8 @@ namespace fsnap::test {
 
 ScopedTempDir::ScopedTempDir() : previous_(std::filesystem::current_path()) {
     std::random_device seed;
-    std::mt19937_64 random(seed() ^ static_cast<std::uint64_t>(
-                                         std::chrono::steady_clock::now().time_since_epoch().count()));
+    std::mt19937_64 random(
+        seed() ^ static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()));
     const auto base = std::filesystem::temp_directory_path();
     for (;;) {
         path_ = base / ("fsnap-test-" + std::to_string(random()));

@@ -31,9 +31,12 @@ using test::writeFile;
 
 const char* describe(FastCopy result) {
     switch (result) {
-        case FastCopy::done: return "done";
-        case FastCopy::unsupported: return "unsupported";
-        case FastCopy::failed: return "failed";
+        case FastCopy::done:
+            return "done";
+        case FastCopy::unsupported:
+            return "unsupported";
+        case FastCopy::failed:
+            return "failed";
     }
     return "?";
 }

@@ -32,9 +32,9 @@ TEST_F(CopyFileContents, CopiesEveryByte) {
     // Sizes around the 32 KiB copy buffer, one much larger than it, and
     // around the requests of the system's own copy.
     constexpr std::size_t chunk = platform::systemCopyChunk;
-    for (std::size_t size : {std::size_t{0}, std::size_t{1}, std::size_t{32767}, std::size_t{32768},
-                             std::size_t{32769}, std::size_t{65536}, std::size_t{3} * 1024 * 1024 + 7,
-                             chunk - 1, chunk + 1, 2 * chunk + 7}) {
+    for (std::size_t size :
+         {std::size_t{0}, std::size_t{1}, std::size_t{32767}, std::size_t{32768}, std::size_t{32769},
+          std::size_t{65536}, std::size_t{3} * 1024 * 1024 + 7, chunk - 1, chunk + 1, 2 * chunk + 7}) {
         SCOPED_TRACE(size);
         const std::string bytes = patternBytes(size);
         writeFile("source", bytes);

@@ -34,7 +34,9 @@ TEST(FormatStamp, ShiftsTheYearAndNormalisesTheDate) {
 TEST(DateTimeNow, HasTheStampShape) {
     const std::string stamp = dateTimeNow();
     EXPECT_EQ(stamp.size(), 17u);
-    EXPECT_TRUE(std::regex_match(stamp, std::regex(R"(\d\d\.(0[1-9]|1[0-2])\.(0[1-9]|[12]\d|3[01])\.([01]\d|2[0-3])\.[0-5]\d\.[0-5]\d)")))
+    EXPECT_TRUE(std::regex_match(
+        stamp,
+        std::regex(R"(\d\d\.(0[1-9]|1[0-2])\.(0[1-9]|[12]\d|3[01])\.([01]\d|2[0-3])\.[0-5]\d\.[0-5]\d)")))
         << stamp;
 }
 

@@ -38,7 +38,13 @@ const ReadCase readCases[] = {
     {"CR inside a line is kept", "a\rb\n", {"a\rb"}, false},
     {"lone LF", "\n", {""}, false},
     {"spaces and tabs kept", " a \t\n\tb ", {" a \t", "\tb "}, false},
-    {"byte-order mark is part of the name", "\xEF\xBB\xBF" "a\nb", {"\xEF\xBB\xBF" "a", "b"}, false},
+    {"byte-order mark is part of the name",
+     "\xEF\xBB\xBF"
+     "a\nb",
+     {"\xEF\xBB\xBF"
+      "a",
+      "b"},
+     false},
     {"invalid UTF-8 kept as bytes", "\xFF\xFE\n\xC3(\r\n\x80", {"\xFF\xFE", "\xC3(", "\x80"}, false},
     {"NUL bytes kept", std::string("a\0b\n", 4), {std::string("a\0b", 3)}, false},
     {"duplicates kept in order", "b\na\nb\n", {"b", "a", "b"}, false},
@@ -49,7 +55,8 @@ const ReadCase readCases[] = {
     {"one byte too long with CR LF", repeat(65535) + "\r\n", {}, true},
     {"one byte too long unterminated", repeat(65536), {}, true},
     {"long line after two short ones", "a\nb\n" + repeat(70000) + "\nc\n", {"a", "b"}, true},
-    {"many lines across read chunks", [] {
+    {"many lines across read chunks",
+     [] {
          std::string s;
          for (int i = 0; i < 20000; ++i) s += "name" + std::to_string(i) + "\r\n";
          return s;
