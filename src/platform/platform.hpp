@@ -33,6 +33,9 @@ public:
     void adopt(std::intptr_t handle);
 
 private:
+    // Closes a handle the way the system wants; one per platform.
+    static std::error_code closeNative(std::intptr_t handle);
+
     static constexpr std::intptr_t invalid = -1;
     std::intptr_t handle_ = invalid;
 };

@@ -58,30 +58,9 @@ std::error_code writeText(int fd, std::string_view text) {
 
 }  // namespace
 
-File::~File() { close(); }
-
-File::File(File&& other) noexcept : handle_(other.handle_) { other.handle_ = invalid; }
-
-File& File::operator=(File&& other) noexcept {
-    if (this != &other) {
-        close();
-        handle_ = other.handle_;
-        other.handle_ = invalid;
-    }
-    return *this;
-}
-
-void File::adopt(std::intptr_t handle) {
-    close();
-    handle_ = handle;
-}
-
-std::error_code File::close() {
-    if (handle_ == invalid) return {};
-    const int fd = static_cast<int>(handle_);
-    handle_ = invalid;
+std::error_code File::closeNative(std::intptr_t handle) {
     // close() is not retried on EINTR: on Linux the descriptor is gone either way.
-    if (::close(fd) == -1) return lastError();
+    if (::close(static_cast<int>(handle)) == -1) return lastError();
     return {};
 }
 

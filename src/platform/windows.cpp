@@ -209,29 +209,8 @@ std::vector<std::wstring> splitCommandLine(std::wstring_view line) {
 
 }  // namespace
 
-File::~File() { close(); }
-
-File::File(File&& other) noexcept : handle_(other.handle_) { other.handle_ = invalid; }
-
-File& File::operator=(File&& other) noexcept {
-    if (this != &other) {
-        close();
-        handle_ = other.handle_;
-        other.handle_ = invalid;
-    }
-    return *this;
-}
-
-void File::adopt(std::intptr_t handle) {
-    close();
-    handle_ = handle;
-}
-
-std::error_code File::close() {
-    if (handle_ == invalid) return {};
-    const HANDLE handle = reinterpret_cast<HANDLE>(handle_);
-    handle_ = invalid;
-    if (!::CloseHandle(handle)) return lastError();
+std::error_code File::closeNative(std::intptr_t handle) {
+    if (!::CloseHandle(reinterpret_cast<HANDLE>(handle))) return lastError();
     return {};
 }
 

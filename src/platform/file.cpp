@@ -1,0 +1,30 @@
+// The parts of File that are the same on every system.
+#include <utility>
+
+#include "platform/platform.hpp"
+
+namespace fsnap::platform {
+
+File::~File() { close(); }
+
+File::File(File&& other) noexcept : handle_(std::exchange(other.handle_, invalid)) {}
+
+File& File::operator=(File&& other) noexcept {
+    if (this != &other) {
+        close();
+        handle_ = std::exchange(other.handle_, invalid);
+    }
+    return *this;
+}
+
+void File::adopt(std::intptr_t handle) {
+    close();
+    handle_ = handle;
+}
+
+std::error_code File::close() {
+    if (handle_ == invalid) return {};
+    return closeNative(std::exchange(handle_, invalid));
+}
+
+}  // namespace fsnap::platform
