@@ -1,12 +1,6 @@
 // fsnap.exe on Windows: what only Windows can get wrong. The command line is
 // split from one text, names become UTF-16, files are opened with share
 // modes, and output must not pass through the C runtime's text mode.
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
 #include <windows.h>
 
 #include <filesystem>
