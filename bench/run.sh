@@ -83,6 +83,15 @@ round() {
   tail -n +2 "$work/round.csv" | awk -F, '{ print $1, $2 }' >>"$out"
 }
 
+# timed_rounds N OUT PREPARE NAME CMD [NAME CMD ...]: one warm-up round (file
+# system metadata, the binaries) that is not recorded, then N rounds into OUT.
+timed_rounds() {
+  local n=$1 out=$2 r
+  shift 2
+  round /dev/null "$@"
+  for ((r = 0; r < n; r++)); do round "$out" "$@"; done
+}
+
 # quantile Q: the Q-quantile (nearest rank) of the numbers on standard input.
 quantile() {
   sort -g | awk -v q="$1" '{ v[NR] = $1 } END { if (NR == 0) print "nan"; else print v[int(q * (NR - 1) + 0.5) + 1] }'
@@ -117,13 +126,10 @@ sync
 # source in the page cache, so both sides read it from memory.
 prepare_big="rm -rf _big dst naive_dst; sync; cat big >/dev/null"
 log="$work/big.times"
-# The first round only warms up (file system metadata, the binaries).
-for ((r = -1; r < rounds; r++)); do
-  round "$( ((r < 0)) && echo /dev/null || echo "$log")" "$prepare_big" \
-    fsnap "$fsnap big" \
-    cp "cp --reflink=never big dst && sync dst" \
-    naive "$naive big naive_dst"
-done
+timed_rounds "$rounds" "$log" "$prepare_big" \
+  fsnap "$fsnap big" \
+  cp "cp --reflink=never big dst && sync dst" \
+  naive "$naive big naive_dst"
 r_cp=$(ratio "$log" fsnap cp)
 r_naive=$(ratio "$log" fsnap naive)
 row "$size, $fs_type: fsnap / cp --reflink=never + sync" "$(fmt "$(seconds "$log" fsnap)")" "$(fmt "$(seconds "$log" cp)")" "$(fmt "$r_cp" 2)" "$(spread "$log" fsnap cp)" "<= 1.0: $(verdict "$r_cp" 1.0)"
@@ -157,11 +163,9 @@ else
   used_kib() { sync; df --output=used -k . | tail -1 | tr -d ' '; }
   prepare_clone="rm -rf _big dst; sync; cat big >/dev/null"
   log="$work/clone.times"
-  for ((r = -1; r < clone_rounds; r++)); do
-    round "$( ((r < 0)) && echo /dev/null || echo "$log")" "$prepare_clone" \
-      fsnap "$fsnap big" \
-      cp "cp --reflink=always big dst && sync dst"
-  done
+  timed_rounds "$clone_rounds" "$log" "$prepare_clone" \
+    fsnap "$fsnap big" \
+    cp "cp --reflink=always big dst && sync dst"
   r_clone=$(ratio "$log" fsnap cp)
   # Each snapshot measured alone, from a source that shares no blocks yet.
   # The snapshot folder is made once per file, not per snapshot: it exists
@@ -197,11 +201,9 @@ EOF
 sync
 prepare_list="rm -rf _f*; sync; cat f* ._ >/dev/null"
 log="$work/list.times"
-for ((r = -1; r < list_rounds; r++)); do
-  round "$( ((r < 0)) && echo /dev/null || echo "$log")" "$prepare_list" \
-    fsnap "$fsnap >/dev/null" \
-    shell "sh loop.sh"
-done
+timed_rounds "$list_rounds" "$log" "$prepare_list" \
+  fsnap "$fsnap >/dev/null" \
+  shell "sh loop.sh"
 r_list=$(ratio "$log" fsnap shell)
 row "1,000 x 4 KiB, $fs_type: fsnap list / sh loop" "$(fmt "$(seconds "$log" fsnap)")" "$(fmt "$(seconds "$log" shell)")" "$(fmt "$r_list" 2)" "$(spread "$log" fsnap shell)" "< 1: $(verdict "$r_list" 0.99)"
 

@@ -107,11 +107,11 @@ std::error_code widenPath(const std::string& path, std::wstring& wide) {
 // Fixed share modes: fsnap never locks a file against other programs.
 constexpr DWORD shareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 
-std::error_code openWith(const std::string& path, DWORD access, DWORD disposition, File& file) {
+std::error_code openWith(const std::string& path, DWORD access, DWORD disposition, File& file,
+                         DWORD flags = FILE_ATTRIBUTE_NORMAL) {
     std::wstring wide;
     if (auto ec = widenPath(path, wide)) return ec;
-    const HANDLE handle =
-        ::CreateFileW(wide.c_str(), access, shareAll, nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
+    const HANDLE handle = ::CreateFileW(wide.c_str(), access, shareAll, nullptr, disposition, flags, nullptr);
     if (handle == INVALID_HANDLE_VALUE) return lastError();
     file.adopt(reinterpret_cast<std::intptr_t>(handle));
     return {};
@@ -260,15 +260,10 @@ std::error_code makeDirectory(const std::string& path) {
 // Opened rather than asked for attributes, so that a link counts as what it
 // points to.
 bool isDirectory(const std::string& path) {
-    std::wstring wide;
-    if (widenPath(path, wide)) return false;
     File entry;
-    const HANDLE handle =
-        ::CreateFileW(wide.c_str(), 0, shareAll, nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-    if (handle == INVALID_HANDLE_VALUE) return false;
-    entry.adopt(reinterpret_cast<std::intptr_t>(handle));
+    if (openWith(path, 0, OPEN_EXISTING, entry, FILE_FLAG_BACKUP_SEMANTICS)) return false;
     BY_HANDLE_FILE_INFORMATION info{};
-    return ::GetFileInformationByHandle(handle, &info) &&
+    return ::GetFileInformationByHandle(handleOf(entry), &info) &&
            (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
 }
 
