@@ -29,20 +29,15 @@ std::string quoted(const std::string& name) { return "'" + name + "'"; }
 
 // Takes one snapshot of the file name; false when it could not be made.
 bool snapshot(const std::string& name) {
-    const std::string stamp = dateTimeNow();
-    const std::string folder = "_" + name;
-    if (auto ec = platform::makeDirectory(folder);
-        ec && !(ec == std::errc::file_exists && platform::isDirectory(folder))) {
-        // Without its folder the snapshot cannot be made; say so rather than
-        // report the copy's less telling error.
-        report("cannot make snapshot folder " + quoted(folder), ec);
-        return false;
-    }
-    if (auto ec = copyFileContents("./" + name, "./_" + name + "/" + stamp + "_" + name)) {
-        report("cannot snapshot " + quoted(name), ec);
-        return false;
-    }
-    return true;
+    const SnapshotTarget target{"./" + name, ".", "_" + name, name};
+    const StampClock clock = [](bool later) { return later ? dateTimeNextSecond() : dateTimeNow(); };
+    const auto failure = takeSnapshot(target, clock);
+    if (!failure) return true;
+    if (failure->side == SnapshotFailure::Side::folder)
+        report("cannot make snapshot folder " + quoted(target.folder), failure->error);
+    else
+        report("cannot snapshot " + quoted(name), failure->error);
+    return false;
 }
 
 // Snapshots every name in the watch list, in order, announcing each first.

@@ -20,4 +20,13 @@ std::string formatStamp(const platform::LocalTime& time) {
 
 std::string dateTimeNow() { return formatStamp(platform::localTimeNow()); }
 
+std::string dateTimeNextSecond() {
+    constexpr std::int64_t perSecond = 1'000'000'000;
+    const std::int64_t intoSecond = platform::nowNanoseconds() % perSecond;
+    // A millisecond past the turn of the second, so that the clock has
+    // surely moved on.
+    platform::sleepMilliseconds(static_cast<unsigned>((perSecond - intoSecond) / 1'000'000 + 1));
+    return dateTimeNow();
+}
+
 }  // namespace fsnap

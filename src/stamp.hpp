@@ -18,4 +18,7 @@ std::string formatStamp(const platform::LocalTime& time);
 // The stamp for the current local date and time.
 std::string dateTimeNow();
 
+// Waits for the next second to begin and returns its stamp.
+std::string dateTimeNextSecond();
+
 }  // namespace fsnap

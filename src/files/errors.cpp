@@ -11,6 +11,26 @@ public:
         switch (static_cast<Error>(code)) {
             case Error::lineTooLong:
                 return "line longer than " + std::to_string(maxLineLength) + " bytes";
+            case Error::isFolder:
+                return "is a folder, not a file";
+            case Error::isFifo:
+                return "is a FIFO (named pipe), not a file";
+            case Error::isDevice:
+                return "is a device, not a file";
+            case Error::isSocket:
+                return "is a socket, not a file";
+            case Error::notRegularFile:
+                return "is not a regular file";
+            case Error::deviceName:
+                return "is a device name, not a file";
+            case Error::noFileName:
+                return "names a folder, not a file";
+            case Error::nameTooLong:
+                return "the snapshot's name (the stamp and '_' added) would be too long for the file system";
+            case Error::changedWhileCopying:
+                return "changed while being copied";
+            case Error::stampsTaken:
+                return "older snapshots hold the snapshot names of the next seconds";
         }
         return "unknown error";
     }

@@ -3,6 +3,8 @@
 // std::error_code (empty on success); none prints or throws.
 #pragma once
 
+#include <functional>
+#include <optional>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -15,7 +17,17 @@ inline constexpr std::size_t maxLineLength = 65535;
 
 // fsnap's own failures, which have no system error code.
 enum class Error {
-    lineTooLong = 1,  // a watch-list line longer than maxLineLength
+    lineTooLong = 1,      // a watch-list line longer than maxLineLength
+    isFolder,             // a folder where a file was named
+    isFifo,               // a FIFO (named pipe) where a file was named
+    isDevice,             // a device where a file was named
+    isSocket,             // a socket where a file was named
+    notRegularFile,       // anything else that is not a plain file
+    deviceName,           // a name that means a device wherever it stands (Windows)
+    noFileName,           // a name that ends in a separator, ".", "..", or is empty
+    nameTooLong,          // the snapshot's file name would exceed the file system's limit
+    changedWhileCopying,  // the source kept changing while it was copied
+    stampsTaken,          // older snapshots hold every snapshot name fsnap could use
 };
 const std::error_category& errorCategory();
 std::error_code make_error_code(Error e);
@@ -30,10 +42,45 @@ std::vector<std::string> readLines(const std::string& path, std::error_code& err
 std::error_code writeLines(const std::vector<std::string>& lines, const std::string& path);
 
 // Copies src into a new file at dst atomically and durably: the bytes go to
-// a hidden temporary file beside dst, which is synced and then renamed onto
-// dst (replacing a file of that name), and the folder is synced last. On
-// failure the temporary file is removed and dst is left as it was.
+// a pending file beside dst, which is synced and then named dst (replacing
+// a file of that name), and the folder is synced last. On failure nothing
+// new is left and dst is as it was.
 std::error_code copyFileContents(const std::string& src, const std::string& dst);
+
+// Where the snapshots of one file go.
+struct SnapshotTarget {
+    std::string source;  // the file, as the system is to open it
+    std::string parent;  // the folder that holds the file ("." for the current one)
+    std::string folder;  // its snapshot folder, beside it
+    std::string name;    // the file's own name, which ends every snapshot's name
+};
+
+// The snapshot file for a stamp: folder/stamp_name.
+std::string snapshotPath(const SnapshotTarget& target, const std::string& stamp);
+
+// Reads the clock for a snapshot's stamp: the current second's stamp, or
+// with later true, the stamp of a second after the last one it gave.
+using StampClock = std::function<std::string(bool later)>;
+
+// Why a snapshot was not made: which side failed, and the reason.
+struct SnapshotFailure {
+    enum class Side {
+        source,  // opening or reading the file, or what the file is
+        folder,  // making the snapshot folder
+        write,   // writing the snapshot into its folder
+        other,   // the snapshot as a whole (changes, names)
+    };
+    Side side;
+    std::error_code error;
+};
+
+// Takes one snapshot, in order: check the source, make the folder, copy
+// into a pending file, check the source did not change (copying again if it
+// did), sync, name it, sync the folder. A snapshot name already taken by a
+// file from this second or the one before is replaced; one taken by an
+// older snapshot is kept and a later second's stamp is used. On failure the
+// disk is left as it was found, a folder made for this snapshot included.
+std::optional<SnapshotFailure> takeSnapshot(const SnapshotTarget& target, const StampClock& clock);
 
 }  // namespace fsnap
 

@@ -44,13 +44,50 @@ private:
 // reading and writing it.
 std::error_code openForReading(const std::string& path, File& file);
 
+// Opens a file to be snapshotted, for reading, without waiting for anything:
+// a FIFO without a writer or a device that would block opens at once (the
+// caller then refuses what is not a regular file); reads block as usual.
+// No lock is taken.
+std::error_code openSource(const std::string& path, File& file);
+
+// What an entry is.
+enum class FileKind { regular, directory, fifo, device, socket, other };
+
+// What fsnap looks at in a file: its kind, and what tells that its bytes
+// changed. Times are nanoseconds since 1970 in the file system's own
+// resolution.
+struct FileState {
+    FileKind kind = FileKind::other;
+    std::uint64_t size = 0;
+    std::int64_t modified = 0;  // last change of the data
+    std::int64_t changed = 0;   // last change of the data or the attributes
+    // The permission bits (POSIX mode & 07777); 0666 where there are none.
+    std::uint32_t permissions = 0666;
+};
+
+// The state of an open file.
+std::error_code stateOf(File& file, FileState& state);
+
+// The state of the entry at path, links followed; errc::no_such_file_or_directory
+// when there is none.
+std::error_code stateOfPath(const std::string& path, FileState& state);
+
 // Creates the file, or truncates it in place if it exists, for reading and
 // writing with permission bits 0666 narrowed by the process's defaults.
 std::error_code createOrTruncate(const std::string& path, File& file);
 
-// Creates a new file for reading and writing with permission bits 0666;
-// fails with errc::file_exists if anything already has that name.
-std::error_code createExclusive(const std::string& path, File& file);
+// Creates a new file for reading and writing with the given permission bits
+// (narrowed by the umask; ignored on Windows); fails with errc::file_exists
+// if anything already has that name.
+std::error_code createExclusive(const std::string& path, File& file, std::uint32_t permissions = 0666);
+
+// Creates a new file in folder under a hidden name that no other entry has
+// and no snapshot can have (".fsnap-<process>-<n>.tmp"), and says which.
+std::error_code createHiddenFile(const std::string& folder, std::uint32_t permissions, File& file,
+                                 std::string& path);
+
+// Moves the file's offset back to its start.
+std::error_code rewind(File& file);
 
 // Reads up to size bytes; count == 0 with no error means end of file.
 std::error_code read(File& file, char* data, std::size_t size, std::size_t& count);
@@ -74,11 +111,72 @@ std::error_code makeDirectory(const std::string& path);
 // True when path names an existing directory (links followed).
 bool isDirectory(const std::string& path);
 
-// Renames from onto to, replacing an existing file of that name atomically.
-std::error_code renameReplacing(const std::string& from, const std::string& to);
-
 // Removes a file.
 std::error_code removeFile(const std::string& path);
+
+// Removes an empty directory.
+std::error_code removeDirectory(const std::string& path);
+
+// A new snapshot file while it is being written. It lives in the snapshot
+// folder so that naming it is a rename within one file system, but under no
+// name a snapshot could have: where the system allows, under no name at all
+// (Linux: O_TMPFILE), otherwise as a hidden, uniquely named file. Until it
+// is published, it is removed when this object goes away, and also when the
+// process is interrupted (see prepareProcess), so a failed or interrupted
+// snapshot leaves nothing behind.
+class PendingFile {
+public:
+    PendingFile() = default;
+    ~PendingFile();
+    PendingFile(const PendingFile&) = delete;
+    PendingFile& operator=(const PendingFile&) = delete;
+
+    // Creates the file in folder, readable and writable as permissions
+    // (POSIX bits, narrowed by the umask) allow from its first moment.
+    std::error_code create(const std::string& folder, std::uint32_t permissions);
+
+    // The open file, for writing its bytes.
+    File& file() { return file_; }
+
+    // Gives the complete, synced file the name path (in the same folder) and
+    // closes it. With replace false an existing entry of that name is kept
+    // and errc::file_exists is returned; with replace true it is replaced
+    // atomically.
+    std::error_code publish(const std::string& path, bool replace);
+
+    // Closes and removes a file that was not published; the error says why
+    // it could not be removed.
+    std::error_code discard();
+
+private:
+    File file_;
+    std::string folder_;
+    std::string path_;  // its hidden name, or empty while it has none
+    bool open_ = false;
+};
+
+// Path syntax, pure functions. A separator ends a folder's name in a path:
+// '/' everywhere, and the backslash on Windows as well.
+bool isSeparator(char c);
+
+// The length of the root that starts path: "/" on POSIX; on Windows a drive
+// ("C:" or "C:/"), a share ("//server/share/") or an extended prefix, with
+// either separator; 0 when the path is relative.
+std::size_t rootLength(std::string_view path);
+
+// The name under which the file system keeps a file given as name (the
+// last part of a path): Windows drops trailing blanks and dots; POSIX keeps
+// every byte.
+std::string fileSystemName(std::string_view name);
+
+// Whether name (the last part of a path) names a device rather than a file
+// wherever it stands: Windows' CON, PRN, AUX, NUL, COM1-9 and LPT1-9, in any
+// case and with any extension. Never on POSIX.
+bool isDeviceName(std::string_view name);
+
+// Whether an entry named name fits in folder's file system (its limit on the
+// length of one name).
+bool nameFits(const std::string& folder, std::string_view name);
 
 // How a whole-file copy done by the system itself went.
 enum class FastCopy {
@@ -111,9 +209,17 @@ struct LocalTime {
 };
 LocalTime localTimeNow();
 
+// The current time in nanoseconds since 1970, from the same clock.
+std::int64_t nowNanoseconds();
+
+// Waits the given number of milliseconds.
+void sleepMilliseconds(unsigned milliseconds);
+
 // Makes the process behave as fsnap needs: a failed write to a closed pipe
-// must come back as an error rather than end the process, and Windows must
-// not show critical-error dialogs.
+// must come back as an error rather than end the process; an interrupt
+// (SIGINT, SIGTERM, SIGHUP; Ctrl+C, Ctrl+Break, a closed console) first
+// removes any unpublished PendingFile and then ends the process as the
+// interrupt would have; and Windows must not show critical-error dialogs.
 void prepareProcess();
 
 // The command line as UTF-8 strings; element 0 is the program's name. The

@@ -8,6 +8,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <utility>
+
 #ifdef __linux__
 #include <linux/fs.h>
 #include <sys/ioctl.h>
@@ -33,9 +35,9 @@ auto retryOnInterrupt(Call call) {
     return result;
 }
 
-std::error_code openWith(const std::string& path, int flags, File& file) {
+std::error_code openWith(const std::string& path, int flags, File& file, mode_t mode = 0666) {
     if (hasNul(path)) return invalidPath();
-    const int fd = retryOnInterrupt([&] { return ::open(path.c_str(), flags | O_CLOEXEC, 0666); });
+    const int fd = retryOnInterrupt([&] { return ::open(path.c_str(), flags | O_CLOEXEC, mode); });
     if (fd == -1) return lastError();
     file.adopt(fd);
     return {};
@@ -49,6 +51,31 @@ std::error_code writeAllTo(int fd, const char* data, std::size_t size, std::size
         written += static_cast<std::size_t>(n);
     }
     return {};
+}
+
+int fdOf(const File& file) { return static_cast<int>(file.native()); }
+
+std::int64_t nanoseconds(const timespec& time) {
+    return static_cast<std::int64_t>(time.tv_sec) * 1'000'000'000 + time.tv_nsec;
+}
+
+FileState stateFrom(const struct stat& info) {
+    FileState state;
+    if (S_ISREG(info.st_mode))
+        state.kind = FileKind::regular;
+    else if (S_ISDIR(info.st_mode))
+        state.kind = FileKind::directory;
+    else if (S_ISFIFO(info.st_mode))
+        state.kind = FileKind::fifo;
+    else if (S_ISCHR(info.st_mode) || S_ISBLK(info.st_mode))
+        state.kind = FileKind::device;
+    else if (S_ISSOCK(info.st_mode))
+        state.kind = FileKind::socket;
+    state.size = static_cast<std::uint64_t>(info.st_size);
+    state.modified = nanoseconds(info.st_mtim);
+    state.changed = nanoseconds(info.st_ctim);
+    state.permissions = static_cast<std::uint32_t>(info.st_mode & 07777);
+    return state;
 }
 
 std::error_code writeText(int fd, std::string_view text) {
@@ -70,8 +97,38 @@ std::error_code createOrTruncate(const std::string& path, File& file) {
     return openWith(path, O_RDWR | O_CREAT | O_TRUNC, file);
 }
 
-std::error_code createExclusive(const std::string& path, File& file) {
-    return openWith(path, O_RDWR | O_CREAT | O_EXCL, file);
+std::error_code createExclusive(const std::string& path, File& file, std::uint32_t permissions) {
+    return openWith(path, O_RDWR | O_CREAT | O_EXCL, file, static_cast<mode_t>(permissions & 07777));
+}
+
+// O_NONBLOCK lets a FIFO without a writer open at once; it is taken off
+// again so that reads of a file that turns out to be fine block as usual.
+std::error_code openSource(const std::string& path, File& file) {
+    if (auto ec = openWith(path, O_RDONLY | O_NONBLOCK | O_NOCTTY, file)) return ec;
+    const int fd = fdOf(file);
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags == -1 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == -1) return lastError();
+    return {};
+}
+
+std::error_code stateOf(File& file, FileState& state) {
+    struct stat info {};
+    if (::fstat(fdOf(file), &info) == -1) return lastError();
+    state = stateFrom(info);
+    return {};
+}
+
+std::error_code stateOfPath(const std::string& path, FileState& state) {
+    if (hasNul(path)) return invalidPath();
+    struct stat info {};
+    if (::stat(path.c_str(), &info) == -1) return lastError();
+    state = stateFrom(info);
+    return {};
+}
+
+std::error_code rewind(File& file) {
+    if (::lseek(fdOf(file), 0, SEEK_SET) == -1) return lastError();
+    return {};
 }
 
 std::error_code read(File& file, char* data, std::size_t size, std::size_t& count) {
@@ -112,16 +169,66 @@ bool isDirectory(const std::string& path) {
     return !hasNul(path) && ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
-std::error_code renameReplacing(const std::string& from, const std::string& to) {
-    if (hasNul(from) || hasNul(to)) return invalidPath();
-    if (::rename(from.c_str(), to.c_str()) == -1) return lastError();
-    return {};
-}
-
 std::error_code removeFile(const std::string& path) {
     if (hasNul(path)) return invalidPath();
     if (::unlink(path.c_str()) == -1) return lastError();
     return {};
+}
+
+std::error_code removeDirectory(const std::string& path) {
+    if (hasNul(path)) return invalidPath();
+    if (::rmdir(path.c_str()) == -1) return lastError();
+    return {};
+}
+
+PendingFile::~PendingFile() { discard(); }
+
+std::error_code PendingFile::create(const std::string& folder, std::uint32_t permissions) {
+    if (auto ec = discard()) return ec;
+    if (auto ec = createHiddenFile(folder, permissions, file_, path_)) return ec;
+    folder_ = folder;
+    open_ = true;
+    return {};
+}
+
+std::error_code PendingFile::publish(const std::string& path, bool replace) {
+    if (hasNul(path)) return invalidPath();
+    if (auto ec = file_.close()) return ec;
+    if (replace) {
+        if (::rename(path_.c_str(), path.c_str()) == -1) return lastError();
+    } else {
+        // A second link fails where any entry has the name; the hidden name
+        // goes once the snapshot's name is there.
+        if (::link(path_.c_str(), path.c_str()) == -1) return lastError();
+        ::unlink(path_.c_str());
+    }
+    path_.clear();
+    open_ = false;
+    return {};
+}
+
+std::error_code PendingFile::discard() {
+    if (!open_) return {};
+    open_ = false;
+    file_.close();
+    const std::string path = std::exchange(path_, {});
+    return path.empty() ? std::error_code{} : removeFile(path);
+}
+
+bool isSeparator(char c) { return c == '/'; }
+
+std::size_t rootLength(std::string_view path) { return !path.empty() && path.front() == '/' ? 1 : 0; }
+
+std::string fileSystemName(std::string_view name) { return std::string(name); }
+
+bool isDeviceName(std::string_view /*name*/) { return false; }
+
+bool nameFits(const std::string& folder, std::string_view name) {
+    if (hasNul(folder)) return true;  // every call on it fails, and says why
+    errno = 0;
+    const long limit = ::pathconf(folder.c_str(), _PC_NAME_MAX);
+    // No answer means no known limit; the system will say if there is one.
+    return limit <= 0 || name.size() <= static_cast<std::size_t>(limit);
 }
 
 #ifdef __linux__
@@ -215,6 +322,19 @@ LocalTime localTimeNow() {
     if (::localtime_r(&now, &fields) == nullptr) ::gmtime_r(&now, &fields);
     return {fields.tm_year + 1900, fields.tm_mon + 1, fields.tm_mday,
             fields.tm_hour,        fields.tm_min,     fields.tm_sec};
+}
+
+std::int64_t nowNanoseconds() {
+    timespec now{};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    return nanoseconds(now);
+}
+
+void sleepMilliseconds(unsigned milliseconds) {
+    timespec left{static_cast<time_t>(milliseconds / 1000),
+                  static_cast<long>(milliseconds % 1000) * 1'000'000};
+    while (::nanosleep(&left, &left) == -1 && errno == EINTR) {
+    }
 }
 
 void prepareProcess() {

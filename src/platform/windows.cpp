@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <utility>
 
 #include <windows.h>
 
@@ -219,8 +220,57 @@ std::error_code createOrTruncate(const std::string& path, File& file) {
     return openWith(path, GENERIC_READ | GENERIC_WRITE, CREATE_ALWAYS, file);
 }
 
-std::error_code createExclusive(const std::string& path, File& file) {
+// Windows has no permission bits: a new file takes its folder's access list.
+std::error_code createExclusive(const std::string& path, File& file, std::uint32_t /*permissions*/) {
     return openWith(path, GENERIC_READ | GENERIC_WRITE, CREATE_NEW, file);
+}
+
+std::error_code openSource(const std::string& path, File& file) { return openForReading(path, file); }
+
+namespace {
+
+// 100-nanosecond ticks since 1601 to nanoseconds since 1970.
+std::int64_t nanosecondsSince1970(std::int64_t ticks) { return (ticks - 116444736000000000LL) * 100; }
+
+}  // namespace
+
+std::error_code stateOf(File& file, FileState& state) {
+    const HANDLE handle = handleOf(file);
+    FILE_BASIC_INFO basic{};
+    FILE_STANDARD_INFO standard{};
+    if (!::GetFileInformationByHandleEx(handle, FileBasicInfo, &basic, sizeof basic) ||
+        !::GetFileInformationByHandleEx(handle, FileStandardInfo, &standard, sizeof standard))
+        return lastError();
+    state = {};
+    switch (::GetFileType(handle)) {
+        case FILE_TYPE_DISK:
+            state.kind = standard.Directory ? FileKind::directory : FileKind::regular;
+            break;
+        case FILE_TYPE_PIPE:
+            state.kind = FileKind::fifo;
+            break;
+        case FILE_TYPE_CHAR:
+            state.kind = FileKind::device;
+            break;
+        default:
+            state.kind = FileKind::other;
+            break;
+    }
+    state.size = static_cast<std::uint64_t>(standard.EndOfFile.QuadPart);
+    state.modified = nanosecondsSince1970(basic.LastWriteTime.QuadPart);
+    state.changed = nanosecondsSince1970(basic.ChangeTime.QuadPart);
+    return {};
+}
+
+std::error_code stateOfPath(const std::string& path, FileState& state) {
+    File entry;
+    if (auto ec = openWith(path, 0, OPEN_EXISTING, entry, FILE_FLAG_BACKUP_SEMANTICS)) return ec;
+    return stateOf(entry, state);
+}
+
+std::error_code rewind(File& file) {
+    if (!::SetFilePointerEx(handleOf(file), LARGE_INTEGER{}, nullptr, FILE_BEGIN)) return lastError();
+    return {};
 }
 
 std::error_code read(File& file, char* data, std::size_t size, std::size_t& count) {
@@ -240,7 +290,7 @@ std::error_code syncFile(File& file) {
     return {};
 }
 
-// Nothing to do on Windows: renameReplacing asks for MOVEFILE_WRITE_THROUGH,
+// Nothing to do on Windows: PendingFile::publish asks for MOVEFILE_WRITE_THROUGH,
 // so the new entry is on disk when the rename returns. Flushing a directory
 // handle is not something every file system supports (FAT and network drives
 // refuse it), and would turn good snapshots into reported failures there.
@@ -267,22 +317,76 @@ bool isDirectory(const std::string& path) {
            (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
 }
 
-std::error_code renameReplacing(const std::string& from, const std::string& to) {
-    std::wstring wideFrom;
-    std::wstring wideTo;
-    if (auto ec = widenPath(from, wideFrom)) return ec;
-    if (auto ec = widenPath(to, wideTo)) return ec;
-    if (!::MoveFileExW(wideFrom.c_str(), wideTo.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
-        return lastError();
-    return {};
-}
-
 std::error_code removeFile(const std::string& path) {
     std::wstring wide;
     if (auto ec = widenPath(path, wide)) return ec;
     if (!::DeleteFileW(wide.c_str())) return lastError();
     return {};
 }
+
+std::error_code removeDirectory(const std::string& path) {
+    std::wstring wide;
+    if (auto ec = widenPath(path, wide)) return ec;
+    if (!::RemoveDirectoryW(wide.c_str())) return lastError();
+    return {};
+}
+
+PendingFile::~PendingFile() { discard(); }
+
+std::error_code PendingFile::create(const std::string& folder, std::uint32_t permissions) {
+    if (auto ec = discard()) return ec;
+    if (auto ec = createHiddenFile(folder, permissions, file_, path_)) return ec;
+    folder_ = folder;
+    open_ = true;
+    return {};
+}
+
+std::error_code PendingFile::publish(const std::string& path, bool replace) {
+    std::wstring wideFrom;
+    std::wstring wideTo;
+    if (auto ec = widenPath(path_, wideFrom)) return ec;
+    if (auto ec = widenPath(path, wideTo)) return ec;
+    if (auto ec = file_.close()) return ec;
+    const DWORD flags = MOVEFILE_WRITE_THROUGH | (replace ? MOVEFILE_REPLACE_EXISTING : 0);
+    if (!::MoveFileExW(wideFrom.c_str(), wideTo.c_str(), flags)) return lastError();
+    path_.clear();
+    open_ = false;
+    return {};
+}
+
+std::error_code PendingFile::discard() {
+    if (!open_) return {};
+    open_ = false;
+    file_.close();
+    const std::string path = std::exchange(path_, {});
+    return path.empty() ? std::error_code{} : removeFile(path);
+}
+
+bool isSeparator(char c) { return c == '/' || c == '\\'; }
+
+std::size_t rootLength(std::string_view path) {
+    if (path.size() >= 2 && path[1] == ':') return path.size() >= 3 && isSeparator(path[2]) ? 3 : 2;
+    return !path.empty() && isSeparator(path.front()) ? 1 : 0;
+}
+
+// Windows drops trailing blanks and dots from the last part of a path when
+// it opens a file.
+std::string fileSystemName(std::string_view name) {
+    const std::size_t end = name.find_last_not_of(" .");
+    return std::string(name.substr(0, end == std::string_view::npos ? 0 : end + 1));
+}
+
+bool isDeviceName(std::string_view name) {
+    std::string base(name.substr(0, name.find('.')));
+    base = fileSystemName(base);
+    for (char& c : base) c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
+    if (base == "CON" || base == "PRN" || base == "AUX" || base == "NUL") return true;
+    return base.size() == 4 && (base.starts_with("COM") || base.starts_with("LPT")) && base[3] >= '1' &&
+           base[3] <= '9';
+}
+
+// NTFS, FAT and exFAT all allow 255 UTF-16 code units in a name.
+bool nameFits(const std::string& /*folder*/, std::string_view name) { return utf8ToWide(name).size() <= 255; }
 
 // Windows offers no copy between two open handles; the byte loop serves.
 FastCopy copyInSystem(File& /*src*/, File& /*dst*/, std::error_code& /*error*/) {
@@ -296,6 +400,15 @@ LocalTime localTimeNow() {
     ::GetLocalTime(&now);
     return {now.wYear, now.wMonth, now.wDay, now.wHour, now.wMinute, now.wSecond};
 }
+
+std::int64_t nowNanoseconds() {
+    FILETIME now{};
+    ::GetSystemTimePreciseAsFileTime(&now);
+    return nanosecondsSince1970(
+        static_cast<std::int64_t>((std::uint64_t{now.dwHighDateTime} << 32) | now.dwLowDateTime));
+}
+
+void sleepMilliseconds(unsigned milliseconds) { ::Sleep(milliseconds); }
 
 void prepareProcess() {
     // A missing disk or a drive that is not ready must come back as a failed

@@ -1,0 +1,192 @@
+// One snapshot, step by step: check the source, make the folder, copy into a
+// pending file, check the source did not change, sync, name it, sync the
+// folder. Whatever fails, the disk is left as it was found.
+#include "files/copy_data.hpp"
+#include "files/files.hpp"
+#include "platform/platform.hpp"
+
+namespace fsnap {
+namespace {
+
+using Side = SnapshotFailure::Side;
+
+// Copies in all, the first one included, before a source that keeps
+// changing is given up.
+constexpr int copyAttempts = 3;
+
+// Later seconds tried when older snapshots hold the stamp's name.
+constexpr int laterStamps = 3;
+
+constexpr std::int64_t nanosecondsPerSecond = 1'000'000'000;
+
+SnapshotFailure fail(Side side, std::error_code error) { return {side, error}; }
+
+// What a source must be: a plain file, links followed.
+std::error_code refuseNonFiles(const platform::FileState& state) {
+    switch (state.kind) {
+        case platform::FileKind::regular:
+            return {};
+        case platform::FileKind::directory:
+            return Error::isFolder;
+        case platform::FileKind::fifo:
+            return Error::isFifo;
+        case platform::FileKind::device:
+            return Error::isDevice;
+        case platform::FileKind::socket:
+            return Error::isSocket;
+        case platform::FileKind::other:
+            break;
+    }
+    return Error::notRegularFile;
+}
+
+// Whether the file's bytes may have changed between the two looks.
+bool changed(const platform::FileState& before, const platform::FileState& after) {
+    return before.size != after.size || before.modified != after.modified || before.changed != after.changed;
+}
+
+// The snapshot folder, made if it is missing; made tells whether this call
+// made it.
+std::error_code makeFolder(const std::string& folder, bool& made) {
+    made = false;
+    auto ec = platform::makeDirectory(folder);
+    if (!ec) {
+        made = true;
+        return {};
+    }
+    if (ec == std::errc::file_exists && platform::isDirectory(folder)) return {};
+    return ec;
+}
+
+// Whether the file at the snapshot's name was written in the same second as
+// the new snapshot, or the one before: then it is an earlier snapshot of this
+// very moment, which the new one replaces. Both times come from the file
+// system's clock, so a wrong or faked local clock cannot confuse them.
+bool sameMoment(const platform::FileState& existing, const platform::FileState& fresh) {
+    const std::int64_t existingSecond = existing.modified / nanosecondsPerSecond;
+    const std::int64_t freshSecond = fresh.modified / nanosecondsPerSecond;
+    return existing.kind == platform::FileKind::regular && existingSecond <= freshSecond &&
+           existingSecond >= freshSecond - 1;
+}
+
+class Snapshot {
+public:
+    Snapshot(const SnapshotTarget& target, const StampClock& clock) : target_(target), clock_(clock) {}
+
+    ~Snapshot() {
+        // A folder made for this snapshot goes again when the snapshot
+        // failed. It is empty by now; if another run has put a file into
+        // it in the meantime, the removal fails and the folder stays.
+        if (madeFolder_ && !published_) platform::removeDirectory(target_.folder);
+    }
+    Snapshot(const Snapshot&) = delete;
+    Snapshot& operator=(const Snapshot&) = delete;
+
+    std::optional<SnapshotFailure> take() {
+        const std::string stamp = clock_(false);
+        if (auto ec = platform::openSource(target_.source, source_)) return fail(Side::source, ec);
+        platform::FileState before;
+        if (auto ec = platform::stateOf(source_, before)) return fail(Side::source, ec);
+        if (auto ec = refuseNonFiles(before)) return fail(Side::source, ec);
+        if (!platform::nameFits(target_.parent, stamp + "_" + target_.name))
+            return fail(Side::other, Error::nameTooLong);
+        if (auto ec = makeFolder(target_.folder, madeFolder_)) return fail(Side::folder, ec);
+
+        platform::PendingFile pending;
+        if (auto failure = copyUnchanged(before, pending)) return failure;
+        // A failed sync is final: the kernel may already have dropped the
+        // dirty pages, so a second sync could report success for lost data.
+        if (auto ec = platform::syncFile(pending.file())) return fail(Side::write, ec);
+        if (auto failure = name(pending, stamp)) return failure;
+        // The new name lives in the folder's entries; without this sync a
+        // power cut could lose the snapshot after fsnap reported it taken.
+        if (auto ec = platform::syncDirectory(target_.folder)) return fail(Side::write, ec);
+        return std::nullopt;
+    }
+
+private:
+    // Copies the source into pending until one copy saw no change to the
+    // source from start to end, or the attempts run out.
+    std::optional<SnapshotFailure> copyUnchanged(platform::FileState before, platform::PendingFile& pending) {
+        for (int attempt = 1; attempt <= copyAttempts; ++attempt) {
+            if (attempt > 1) {
+                if (auto ec = pending.discard()) return fail(Side::write, ec);
+                if (auto ec = platform::rewind(source_)) return fail(Side::source, ec);
+            }
+            if (auto ec = createPending(pending, before.permissions)) return fail(Side::write, ec);
+            if (auto ec = copyData(source_, pending.file())) return fail(sideOfCopyError(ec), ec);
+            platform::FileState after;
+            if (auto ec = platform::stateOf(source_, after)) return fail(Side::source, ec);
+            if (!changed(before, after)) return std::nullopt;
+            before = after;
+        }
+        return fail(Side::other, Error::changedWhileCopying);
+    }
+
+    // Creates the pending file, readable and writable by no one the source
+    // keeps out. Should another run have removed the folder it had made
+    // (its snapshot failed while this one began), the folder is made again.
+    std::error_code createPending(platform::PendingFile& pending, std::uint32_t permissions) {
+        auto ec = pending.create(target_.folder, permissions & 0666);
+        if (ec != std::errc::no_such_file_or_directory) return ec;
+        bool made = false;
+        if (auto again = makeFolder(target_.folder, made)) return again;
+        madeFolder_ = madeFolder_ || made;
+        return pending.create(target_.folder, permissions & 0666);
+    }
+
+    // Gives the synced snapshot its name: the stamp's, unless an older
+    // snapshot holds that name; then a later second's.
+    std::optional<SnapshotFailure> name(platform::PendingFile& pending, std::string stamp) {
+        platform::FileState fresh;
+        if (auto ec = platform::stateOf(pending.file(), fresh)) return fail(Side::write, ec);
+        for (int later = 0;;) {
+            const std::string path = snapshotPath(target_, stamp);
+            platform::FileState existing;
+            const auto found = platform::stateOfPath(path, existing);
+            if (found == std::errc::no_such_file_or_directory) {
+                const auto ec = pending.publish(path, false);
+                if (!ec) break;
+                // Another run took the name just now: look at it again.
+                if (ec == std::errc::file_exists) continue;
+                return fail(Side::write, ec);
+            }
+            if (found) return fail(Side::write, found);
+            if (sameMoment(existing, fresh)) {
+                if (auto ec = pending.publish(path, true)) return fail(Side::write, ec);
+                break;
+            }
+            if (++later > laterStamps) return fail(Side::other, Error::stampsTaken);
+            stamp = clock_(true);
+        }
+        published_ = true;
+        return std::nullopt;
+    }
+
+    // A failed copy names the side that failed where the error tells it.
+    static Side sideOfCopyError(const std::error_code& ec) {
+        if (ec == std::errc::no_space_on_device || ec == std::errc::file_too_large ||
+            ec == std::errc::read_only_file_system)
+            return Side::write;
+        return Side::source;
+    }
+
+    const SnapshotTarget& target_;
+    const StampClock& clock_;
+    platform::File source_;
+    bool madeFolder_ = false;
+    bool published_ = false;
+};
+
+}  // namespace
+
+std::string snapshotPath(const SnapshotTarget& target, const std::string& stamp) {
+    return target.folder + "/" + stamp + "_" + target.name;
+}
+
+std::optional<SnapshotFailure> takeSnapshot(const SnapshotTarget& target, const StampClock& clock) {
+    Snapshot snapshot(target, clock);
+    return snapshot.take();
+}
+
+}  // namespace fsnap
