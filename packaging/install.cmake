@@ -1,24 +1,61 @@
+# SPDX-License-Identifier: MIT
 # What `cmake --install` puts under the prefix, and the packages CPack makes
-# from it: a .deb on Linux, a ZIP with fsnap.exe and a text README on Windows.
+# from it: a .deb on Linux, a ZIP with fsnap.exe, a text README, the licence
+# and the changelog on Windows.
 include(GNUInstallDirs)
+set(FSNAP_MAINTAINER "fsnap developers <fsnap@example.org>")
 
 if(WIN32)
   install(TARGETS fsnap RUNTIME DESTINATION .)
   # Windows editors expect CR LF line ends in a text file.
   configure_file(packaging/README.txt README.txt @ONLY NEWLINE_STYLE CRLF)
-  install(FILES ${CMAKE_CURRENT_BINARY_DIR}/README.txt DESTINATION .)
+  configure_file(LICENSE LICENSE.txt @ONLY NEWLINE_STYLE CRLF)
+  configure_file(CHANGELOG.md CHANGELOG.txt @ONLY NEWLINE_STYLE CRLF)
+  install(FILES ${CMAKE_CURRENT_BINARY_DIR}/README.txt ${CMAKE_CURRENT_BINARY_DIR}/LICENSE.txt
+                ${CMAKE_CURRENT_BINARY_DIR}/CHANGELOG.txt
+          DESTINATION .)
   set(CPACK_GENERATOR ZIP)
   set(CPACK_SYSTEM_NAME win64)
   set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY OFF)
 else()
-  install(TARGETS fsnap RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-  install(FILES man/fsnap.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+  install(TARGETS fsnap RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT program)
+  # A stripped install (`cmake --install --strip`, and the package) also drops
+  # the compiler's notes, as Debian's own packages do.
+  install(CODE "if(CMAKE_INSTALL_DO_STRIP)
+                  execute_process(COMMAND \"${CMAKE_STRIP}\" --remove-section=.comment --remove-section=.note
+                                          \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/$<TARGET_FILE_NAME:fsnap>\"
+                                  COMMAND_ERROR_IS_FATAL ANY)
+                endif()"
+          COMPONENT program)
+  # `cmake --install` puts the manual page as it is; the Debian package
+  # carries it compressed, with the changelog and the copyright file that
+  # Debian asks for (packaging/debian-docs.sh makes them). Those live in the
+  # component "debian", which only the package installs.
+  install(FILES man/fsnap.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT manual)
+  set(debian_docs ${CMAKE_CURRENT_BINARY_DIR}/debian)
+  add_custom_command(
+    OUTPUT ${debian_docs}/fsnap.1.gz ${debian_docs}/changelog.gz ${debian_docs}/copyright
+    COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/packaging/debian-docs.sh ${CMAKE_CURRENT_SOURCE_DIR} ${debian_docs}
+            ${FSNAP_MAINTAINER}
+    DEPENDS packaging/debian-docs.sh man/fsnap.1 CHANGELOG.md LICENSE
+    COMMENT "Compressing the manual page and the changelog for the Debian package"
+    VERBATIM)
+  add_custom_target(debian_docs ALL DEPENDS ${debian_docs}/fsnap.1.gz ${debian_docs}/changelog.gz
+                                            ${debian_docs}/copyright)
+  install(FILES ${debian_docs}/fsnap.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT debian EXCLUDE_FROM_ALL)
+  install(FILES ${debian_docs}/changelog.gz ${debian_docs}/copyright DESTINATION ${CMAKE_INSTALL_DOCDIR}
+          COMPONENT debian EXCLUDE_FROM_ALL)
+
+  # One .deb of the components "program" and "debian" (not "manual").
   set(CPACK_GENERATOR DEB)
+  set(CPACK_COMPONENTS_ALL program debian)
+  set(CPACK_DEB_COMPONENT_INSTALL ON)
+  set(CPACK_COMPONENTS_GROUPING ALL_COMPONENTS_IN_ONE)
 endif()
 
 set(CPACK_PACKAGE_NAME fsnap)
 set(CPACK_PACKAGE_VENDOR "fsnap developers")
-set(CPACK_PACKAGE_CONTACT "fsnap developers <fsnap@example.org>")
+set(CPACK_PACKAGE_CONTACT "${FSNAP_MAINTAINER}")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "keep timestamped snapshots of files")
 set(CPACK_PACKAGE_DESCRIPTION
     "fsnap copies a file into a snapshot folder beside it, under a name that records
