@@ -159,7 +159,8 @@ TEST_F(Cli, OnlyExactInitIsTheCommand) {
         EXPECT_EQ(run.exitCode, 0) << run.err;
         // Where a name cannot end in a blank, the file, its folder and its
         // snapshots all go without it.
-        const std::string kept = test::trailingBlanksKept() ? name : "init";
+        const std::string kept =
+            test::trailingBlanksKept() ? name : name.substr(0, name.find_last_not_of(' ') + 1);
         EXPECT_EQ(onlySnapshot(kept), name);
         EXPECT_FALSE(fs::exists("._"));
         // Names that differ only in case are one file where case is ignored.

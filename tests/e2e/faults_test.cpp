@@ -58,8 +58,8 @@ const EntryFault entryFaults[] = {
      test::longPathsUntestable},
     // Names of no file are refused before anything is looked at.
     {"EmptyName", "", [] {}, "fsnap: cannot snapshot '': " + noFileName + "\n"},
-    {"Dot", ".", [] {}, "fsnap: cannot snapshot '.': " + noFileName + "\n"},
-    {"DotDot", "..", [] {}, "fsnap: cannot snapshot '..': " + noFileName + "\n"},
+    {"Dot", ".", [] {}, "fsnap: cannot snapshot '.': " + noFileName + "\n", false},
+    {"DotDot", "..", [] {}, "fsnap: cannot snapshot '..': " + noFileName + "\n", false},
     {"TrailingSeparator", "docs/", [] { fs::create_directory("docs"); },
      "fsnap: cannot snapshot 'docs/': " + noFileName + "\n", false},
     {"DotInAFolder", "docs/.", [] { fs::create_directory("docs"); },
