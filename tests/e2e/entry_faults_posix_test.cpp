@@ -1,6 +1,7 @@
 // Entries that only POSIX systems let a test make: FIFOs and devices named
 // as files, permission bits that keep fsnap out, and a copy that fails after
-// its snapshot folder was made. Each leaves the tree as it was.
+// its snapshot folder was made. Each leaves the tree as it was. And what is
+// not refused: a /proc file, regular but of size 0.
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -14,6 +15,9 @@
 #include <gtest/gtest.h>
 
 #include "entry_faults.hpp"
+#include "file_bytes.hpp"
+#include "process.hpp"
+#include "scoped_temp_dir.hpp"
 
 namespace fsnap {
 namespace {
@@ -120,6 +124,20 @@ const EntryFault posixEntryFaults[] = {
 
 INSTANTIATE_TEST_SUITE_P(PosixFaults, EntryFaults, testing::ValuesIn(test::runsOf(posixEntryFaults)),
                          test::nameOfRun);
+
+// Such a file reports size 0 but has bytes; a link to it in a folder of
+// one's own gives it a snapshot folder beside the link.
+TEST(PosixEntries, ProcFileThroughALinkIsSnapshotted) {
+    test::ScopedTempDir dir;
+    fs::create_symlink("/proc/self/cmdline", "cmdline");
+    const auto run = runFsnap({"cmdline"});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    const auto files = test::listFolder("_cmdline");
+    ASSERT_EQ(files.size(), 1u);
+    // fsnap's own command line: its program's path, then "cmdline".
+    const std::string bytes = test::readFile("_cmdline/" + files[0]);
+    EXPECT_TRUE(bytes.ends_with(std::string("\0cmdline\0", 9))) << bytes;
+}
 
 }  // namespace
 }  // namespace fsnap
