@@ -1,17 +1,21 @@
 // fsnap: keeps timestamped snapshots of files.
 //
-//   fsnap FILE   copies FILE to _FILE/<stamp>_FILE
-//   fsnap init   creates (or empties) the watch list "._"
-//   fsnap        snapshots every file the watch list names
+//   fsnap FILE...  copies each FILE to _FILE/<stamp>_FILE beside it
+//   fsnap init     creates (or empties) the watch list "._"
+//   fsnap          snapshots every file the watch list names
 //
-// The driver works in the current directory through relative paths built by
-// plain concatenation. Failures go to standard error, one line each, and the
-// run goes on; the exit status says whether everything succeeded.
+// The driver: it reads the command line, turns each name into its snapshot
+// target and reports each failure on standard error, one line each, going
+// on with the next name; the exit status says whether everything succeeded.
 #include <string>
+#include <string_view>
 #include <system_error>
 #include <vector>
 
+#include "cli.hpp"
 #include "files/files.hpp"
+#include "messages.hpp"
+#include "names.hpp"
 #include "platform/platform.hpp"
 #include "stamp.hpp"
 
@@ -21,23 +25,27 @@ using namespace fsnap;
 
 const std::string watchList = "._";
 
-void report(const std::string& what, const std::error_code& ec) {
-    platform::writeErr("fsnap: " + what + ": " + ec.message() + "\n");
-}
-
-std::string quoted(const std::string& name) { return "'" + name + "'"; }
+void report(const std::string& line) { platform::writeErr(line); }
 
 // Takes one snapshot of the file name; false when it could not be made.
 bool snapshot(const std::string& name) {
-    const SnapshotTarget target{"./" + name, ".", "_" + name, name};
+    SnapshotTarget target;
+    if (auto ec = snapshotTargetOf(name, target)) {
+        report(refusedNameLine(name, ec));
+        return false;
+    }
     const StampClock clock = [](bool later) { return later ? dateTimeNextSecond() : dateTimeNow(); };
     const auto failure = takeSnapshot(target, clock);
     if (!failure) return true;
-    if (failure->side == SnapshotFailure::Side::folder)
-        report("cannot make snapshot folder " + quoted(target.folder), failure->error);
-    else
-        report("cannot snapshot " + quoted(name), failure->error);
+    report(snapshotFailureLine(name, target, *failure));
     return false;
+}
+
+// Snapshots each name in order, going on after a failure.
+bool snapshotNames(const std::vector<std::string>& names) {
+    bool ok = true;
+    for (const auto& name : names) ok = snapshot(name) && ok;
+    return ok;
 }
 
 // Snapshots every name in the watch list, in order, announcing each first.
@@ -46,12 +54,13 @@ bool snapshotWatchList() {
     const std::vector<std::string> names = readLines(watchList, readError);
     bool ok = true;
     if (readError) {
-        report("cannot read watch list " + quoted(watchList), readError);
+        report(messageLine("cannot read watch list " + quoteName(watchList), readError));
         ok = false;
     }
     for (std::size_t i = 0; i < names.size(); ++i) {
         // Progress goes out in one unbuffered write before the snapshot
-        // starts; a reader that went away is no reason to stop.
+        // starts, with the name as written; a reader that went away is no
+        // reason to stop.
         platform::writeOut(std::to_string(i) + " " + names[i] + "\n");
         ok = snapshot(names[i]) && ok;
     }
@@ -60,23 +69,44 @@ bool snapshotWatchList() {
 
 bool initWatchList() {
     if (auto ec = writeLines({}, watchList)) {
-        report("cannot write watch list " + quoted(watchList), ec);
+        report(messageLine("cannot write watch list " + quoteName(watchList), ec));
         return false;
     }
     return true;
 }
 
-bool run(const std::vector<std::string>& args) {
-    // A command line without even the program's name counts as no argument.
-    if (args.size() <= 1) return snapshotWatchList();
-    const std::string& arg = args[1];
-    if (arg == "init") return initWatchList();
-    return snapshot(arg);
+// Prints text that is the whole answer to the command: unlike a progress
+// line, output that cannot be written is a failure.
+bool printed(std::string_view text) {
+    if (auto ec = platform::writeOut(text)) {
+        report(messageLine("cannot write to standard output", ec));
+        return false;
+    }
+    return true;
+}
+
+bool run(const Command& command) {
+    switch (command.mode) {
+        case Command::Mode::watchList:
+            return snapshotWatchList();
+        case Command::Mode::init:
+            return initWatchList();
+        case Command::Mode::names:
+            return snapshotNames(command.names);
+        case Command::Mode::help:
+            return printed(usageText());
+        case Command::Mode::version:
+            return printed("fsnap " FSNAP_VERSION "\n");
+        case Command::Mode::noNames:
+            report("fsnap: nothing to snapshot: no file name after '--' (see fsnap --help)\n");
+            return false;
+    }
+    return false;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
     platform::prepareProcess();
-    return run(platform::arguments(argc, argv)) ? 0 : 1;
+    return run(readCommandLine(platform::arguments(argc, argv))) ? 0 : 1;
 }

@@ -34,6 +34,10 @@ std::error_code make_error_code(Error e);
 
 // Reads a text file as lines. A line ends at LF; one CR directly before the
 // LF, or at the very end of the file, is removed; the last line needs no LF.
+// A UTF-8 byte-order mark at the very start is dropped; a UTF-16
+// little-endian one there means the file is UTF-16, which is read as the
+// same text in UTF-8 (U+FFFD for what is not UTF-16) before the line rules
+// and the length limit apply.
 // When reading stops early (an error, or a line longer than maxLineLength),
 // the lines before it are returned together with the error.
 std::vector<std::string> readLines(const std::string& path, std::error_code& error);

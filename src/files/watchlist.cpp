@@ -1,6 +1,7 @@
 // The watch list: a plain text file of names, one per line.
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <string_view>
 
 #include "files/files.hpp"
@@ -49,6 +50,171 @@ std::string_view withoutCr(std::string_view line) {
     return line;
 }
 
+// Cuts text, handed in pieces, into lines by the line rules.
+class LineSplitter {
+public:
+    explicit LineSplitter(std::vector<std::string>& lines) : lines_(lines) {}
+
+    // Adds the next piece of text; false when a line grew too long.
+    bool add(std::string_view data) {
+        while (!data.empty()) {
+            const std::size_t lf = data.find('\n');
+            const std::size_t take = lf == std::string_view::npos ? data.size() : lf;
+            if (pending_.size() + take > maxLineLength) return false;
+            pending_.append(data.substr(0, take));
+            if (lf == std::string_view::npos) break;
+            lines_.emplace_back(withoutCr(pending_));
+            pending_.clear();
+            data.remove_prefix(lf + 1);
+        }
+        return true;
+    }
+
+    // Ends the text: a last line without LF counts too.
+    void finish() {
+        if (!pending_.empty()) lines_.emplace_back(withoutCr(pending_));
+        pending_.clear();
+    }
+
+private:
+    std::vector<std::string>& lines_;
+    std::string pending_;  // the current line's bytes so far
+};
+
+// Byte-order marks: UTF-8's is dropped, UTF-16 little-endian's says how to
+// read the rest (Windows tools write both).
+constexpr std::string_view utf8Mark = "\xEF\xBB\xBF";
+constexpr std::string_view utf16Mark = "\xFF\xFE";
+
+// Whether data is the start of a mark, but shorter than it.
+bool startsAMark(std::string_view data) {
+    return (data.size() < utf8Mark.size() && utf8Mark.starts_with(data)) ||
+           (data.size() < utf16Mark.size() && utf16Mark.starts_with(data));
+}
+
+void appendUtf8(std::uint32_t c, std::string& out) {
+    const auto byte = [](std::uint32_t b) { return static_cast<char>(b); };
+    if (c < 0x80) {
+        out += byte(c);
+    } else if (c < 0x800) {
+        out += byte(0xC0 | (c >> 6));
+        out += byte(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        out += byte(0xE0 | (c >> 12));
+        out += byte(0x80 | ((c >> 6) & 0x3F));
+        out += byte(0x80 | (c & 0x3F));
+    } else {
+        out += byte(0xF0 | (c >> 18));
+        out += byte(0x80 | ((c >> 12) & 0x3F));
+        out += byte(0x80 | ((c >> 6) & 0x3F));
+        out += byte(0x80 | (c & 0x3F));
+    }
+}
+
+// Turns UTF-16 little-endian bytes, handed in pieces, into UTF-8. A
+// surrogate without its partner, and a last odd byte, become U+FFFD.
+class Utf16Decoder {
+public:
+    void decode(std::string_view bytes, std::string& out) {
+        for (const char b : bytes) {
+            if (!haveLow_) {
+                low_ = static_cast<std::uint8_t>(b);
+                haveLow_ = true;
+                continue;
+            }
+            haveLow_ = false;
+            unit(static_cast<std::uint32_t>(low_ | (static_cast<std::uint8_t>(b) << 8)), out);
+        }
+    }
+
+    void finish(std::string& out) {
+        if (high_ != 0) appendUtf8(replacement, out);
+        if (haveLow_) appendUtf8(replacement, out);
+        high_ = 0;
+        haveLow_ = false;
+    }
+
+private:
+    static constexpr std::uint32_t replacement = 0xFFFD;
+
+    void unit(std::uint32_t u, std::string& out) {
+        const bool isHigh = u >= 0xD800 && u <= 0xDBFF;
+        const bool isLow = u >= 0xDC00 && u <= 0xDFFF;
+        if (high_ != 0) {
+            if (isLow) {
+                appendUtf8(0x10000 + ((high_ - 0xD800) << 10) + (u - 0xDC00), out);
+                high_ = 0;
+                return;
+            }
+            appendUtf8(replacement, out);
+            high_ = 0;
+        }
+        if (isHigh)
+            high_ = u;
+        else
+            appendUtf8(isLow ? replacement : u, out);
+    }
+
+    std::uint32_t high_ = 0;  // a high surrogate waiting for its partner
+    std::uint8_t low_ = 0;    // the first byte of a unit
+    bool haveLow_ = false;
+};
+
+// The text of a watch list, as UTF-8, piece by piece: a UTF-8 mark at the
+// very start is dropped, and a UTF-16 little-endian mark there means that
+// the rest is UTF-16 and is turned into UTF-8.
+class ListText {
+public:
+    explicit ListText(platform::File& file) : file_(file) {}
+
+    // The next piece of text; empty at the end of the file.
+    std::error_code next(std::string_view& piece) {
+        piece = {};
+        while (!ended_ && piece.empty()) {
+            std::size_t count = 0;
+            if (auto ec = platform::read(file_, chunk_.data() + carried_, chunk_.size() - carried_, count))
+                return ec;
+            ended_ = count == 0;
+            std::string_view data(chunk_.data(), carried_ + count);
+            carried_ = 0;
+            if (atStart_) {
+                // A mark may come in over two reads: keep its start and read
+                // on, unless the file has ended.
+                if (!ended_ && startsAMark(data)) {
+                    carried_ = data.size();
+                    continue;
+                }
+                atStart_ = false;
+                if (data.starts_with(utf8Mark)) {
+                    data.remove_prefix(utf8Mark.size());
+                } else if (data.starts_with(utf16Mark)) {
+                    data.remove_prefix(utf16Mark.size());
+                    utf16_ = true;
+                }
+            }
+            if (!utf16_) {
+                piece = data;
+                continue;
+            }
+            decoded_.clear();
+            decoder_.decode(data, decoded_);
+            if (ended_) decoder_.finish(decoded_);
+            piece = decoded_;
+        }
+        return {};
+    }
+
+private:
+    platform::File& file_;
+    std::array<char, 65536> chunk_{};
+    std::size_t carried_ = 0;  // bytes at chunk_'s start, read before
+    bool atStart_ = true;
+    bool ended_ = false;
+    bool utf16_ = false;
+    Utf16Decoder decoder_;
+    std::string decoded_;
+};
+
 }  // namespace
 
 std::vector<std::string> readLines(const std::string& path, std::error_code& error) {
@@ -56,28 +222,18 @@ std::vector<std::string> readLines(const std::string& path, std::error_code& err
     platform::File file;
     if ((error = platform::openForReading(path, file))) return lines;
 
-    std::array<char, 65536> chunk{};
-    std::string pending;  // the current line's bytes so far
+    ListText text(file);
+    LineSplitter splitter(lines);
     for (;;) {
-        std::size_t count = 0;
-        if ((error = platform::read(file, chunk.data(), chunk.size(), count))) return lines;
-        if (count == 0) break;
-        std::string_view data(chunk.data(), count);
-        while (!data.empty()) {
-            const std::size_t lf = data.find('\n');
-            const std::size_t take = lf == std::string_view::npos ? data.size() : lf;
-            if (pending.size() + take > maxLineLength) {
-                error = Error::lineTooLong;
-                return lines;
-            }
-            pending.append(data.substr(0, take));
-            if (lf == std::string_view::npos) break;
-            lines.emplace_back(withoutCr(pending));
-            pending.clear();
-            data.remove_prefix(lf + 1);
+        std::string_view piece;
+        if ((error = text.next(piece))) return lines;
+        if (piece.empty()) break;
+        if (!splitter.add(piece)) {
+            error = Error::lineTooLong;
+            return lines;
         }
     }
-    if (!pending.empty()) lines.emplace_back(withoutCr(pending));
+    splitter.finish();
     error.clear();
     return lines;
 }

@@ -1,5 +1,6 @@
 // fsnap run as a user runs it: in a fresh directory, checking standard
 // output byte for byte, standard error, the exit status and the files left.
+#include <algorithm>
 #include <filesystem>
 #include <regex>
 #include <string>
@@ -26,6 +27,11 @@ using test::writeFile;
 using Names = std::vector<std::string>;
 
 const std::string stampPattern = R"(\d\d\.\d\d\.\d\d\.\d\d\.\d\d\.\d\d)";
+
+std::string utf8(const fs::path& path) {
+    const auto text = path.u8string();
+    return {text.begin(), text.end()};
+}
 
 class Cli : public testing::Test {
 protected:
@@ -88,13 +94,32 @@ TEST_F(Cli, NameModeSnapshotsTheFile) {
     EXPECT_EQ(readFile("report.txt"), "contents\r\nwith\0bytes");
 }
 
-TEST_F(Cli, ExtraArgumentsAreIgnored) {
+// Each name in order, each with its own snapshot; a failure in the middle
+// is reported and the rest go on; nothing on standard output.
+TEST_F(Cli, SeveralNamesAreEachSnapshotted) {
+    writeFile("a.txt", "a");
+    writeFile("b.txt", "b");
+    writeFile("init", "a file named init");
+    const auto run = runFsnap({"a.txt", "missing.txt", "b.txt", "init", "a.txt"});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, "fsnap: cannot read 'missing.txt': " + failureText(Failure::noSuchFile) + "\n");
+    // a.txt twice within a second: the second snapshot replaces the first.
+    EXPECT_EQ(onlySnapshot("a.txt"), "a");
+    EXPECT_EQ(onlySnapshot("b.txt"), "b");
+    EXPECT_EQ(onlySnapshot("init"), "a file named init");
+    EXPECT_EQ(listFolder("."), (Names{"_a.txt", "_b.txt", "_init", "a.txt", "b.txt", "init"}));
+}
+
+TEST_F(Cli, SeveralNamesThatAllSucceedExitWithZero) {
     writeFile("a.txt", "a");
     writeFile("b.txt", "b");
     const auto run = runFsnap({"a.txt", "b.txt"});
-    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, "");
     EXPECT_EQ(onlySnapshot("a.txt"), "a");
-    EXPECT_FALSE(fs::exists("_b.txt"));
+    EXPECT_EQ(onlySnapshot("b.txt"), "b");
 }
 
 TEST_F(Cli, ArgumentWithBlanksIsOneName) {
@@ -131,29 +156,91 @@ TEST_F(Cli, OnlyExactInitIsTheCommand) {
         SCOPED_TRACE(name);
         writeFile(name, name);
         const auto run = runFsnap({name});
-        if (name.ends_with(' ') && !test::trailingBlanksKept()) {
-            // The folder is made (as "_init"), but no snapshot path can
-            // pass through a folder named "_init ".
-            EXPECT_EQ(run.exitCode, 1);
-            EXPECT_TRUE(fs::is_directory("_" + name));
-        } else {
-            EXPECT_EQ(run.exitCode, 0) << run.err;
-            EXPECT_EQ(onlySnapshot(name), name);
-        }
+        EXPECT_EQ(run.exitCode, 0) << run.err;
+        // Where a name cannot end in a blank, the file, its folder and its
+        // snapshots all go without it.
+        const std::string kept =
+            test::trailingBlanksKept() ? name : name.substr(0, name.find_last_not_of(' ') + 1);
+        EXPECT_EQ(onlySnapshot(kept), name);
         EXPECT_FALSE(fs::exists("._"));
         // Names that differ only in case are one file where case is ignored.
-        fs::remove_all("_" + name);
-        fs::remove(name);
+        fs::remove_all("_" + kept);
+        fs::remove(kept);
     }
 }
 
-TEST_F(Cli, MissingFileIsReportedAndItsFolderStays) {
+// After the first argument, "init" is a name like any other.
+TEST_F(Cli, InitAfterANameIsAName) {
+    writeFile("a.txt", "a");
+    writeFile("init", "i");
+    const auto run = runFsnap({"a.txt", "init"});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(onlySnapshot("a.txt"), "a");
+    EXPECT_EQ(onlySnapshot("init"), "i");
+    EXPECT_FALSE(fs::exists("._"));
+}
+
+TEST_F(Cli, HelpDescribesTheModesAndOptions) {
+    for (const Names& args : {Names{"--help"}, Names{"--help", "a.txt"}}) {
+        const auto run = runFsnap(args);
+        EXPECT_EQ(run.exitCode, 0);
+        EXPECT_EQ(run.err, "");
+        for (const char* part : {"Usage: fsnap FILE...", "fsnap init", "watch list", "--help", "--version",
+                                 "fsnap -- FILE...", "DIR/_FILE/", "Exit status", "fsnap(1)"})
+            EXPECT_NE(run.out.find(part), std::string::npos) << part << " missing from:\n" << run.out;
+        EXPECT_TRUE(run.out.ends_with("\n"));
+    }
+    EXPECT_EQ(listFolder("."), Names{});
+}
+
+TEST_F(Cli, VersionIsTheProjectVersion) {
+    const auto run = runFsnap({"--version"});
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.out, "fsnap " FSNAP_VERSION "\n");
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(listFolder("."), Names{});
+}
+
+// After "--" every argument is a name, mode words and options included.
+TEST_F(Cli, DoubleDashMakesEveryArgumentAName) {
+    const Names names{"init", "--help", "--version", "--", "-x"};
+    for (const auto& name : names) writeFile(name, "file " + name);
+    Names args{"--"};
+    args.insert(args.end(), names.begin(), names.end());
+    const auto run = runFsnap(args);
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.out, "");
+    for (const auto& name : names) EXPECT_EQ(onlySnapshot(name), "file " + name);
+    EXPECT_FALSE(fs::exists("._"));
+}
+
+TEST_F(Cli, DoubleDashAloneIsAFailure) {
+    const auto run = runFsnap({"--"});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, "fsnap: nothing to snapshot: no file name after '--' (see fsnap --help)\n");
+    EXPECT_EQ(listFolder("."), Names{});
+}
+
+// Options count only as the first argument; elsewhere they are names.
+TEST_F(Cli, OptionsAfterANameAreNames) {
+    writeFile("a.txt", "a");
+    writeFile("--help", "h");
+    const auto run = runFsnap({"a.txt", "--help", "--version"});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, "fsnap: cannot read '--version': " + failureText(Failure::noSuchFile) + "\n");
+    EXPECT_EQ(onlySnapshot("a.txt"), "a");
+    EXPECT_EQ(onlySnapshot("--help"), "h");
+}
+
+// A typo makes nothing: no folder is left behind.
+TEST_F(Cli, MissingFileIsReportedAndLeavesNothing) {
     const auto run = runFsnap({"missing.txt"});
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_EQ(run.out, "");
-    EXPECT_EQ(run.err, "fsnap: cannot snapshot 'missing.txt': " + failureText(Failure::noSuchFile) + "\n");
-    EXPECT_TRUE(fs::is_directory("_missing.txt"));
-    EXPECT_EQ(listFolder("_missing.txt"), Names{});
+    EXPECT_EQ(run.err, "fsnap: cannot read 'missing.txt': " + failureText(Failure::noSuchFile) + "\n");
+    EXPECT_EQ(listFolder("."), Names{});
 }
 
 TEST_F(Cli, FolderNameTakenByAFileIsReported) {
@@ -166,14 +253,136 @@ TEST_F(Cli, FolderNameTakenByAFileIsReported) {
     EXPECT_EQ(readFile("_a.txt"), "not a folder");
 }
 
-TEST_F(Cli, NameWithASlashMakesNoSnapshot) {
+// A name with folders has its snapshot folder beside the file, in the
+// file's own folder, whichever way the folder is written.
+TEST_F(Cli, NamesWithFoldersAreSnapshottedBesideTheFile) {
+    fs::create_directories("docs/deep");
+    fs::create_directory("work");
+    writeFile("docs/plan.md", "plan");
+    writeFile("docs/deep/x.txt", "deep");
+    writeFile("up.txt", "up");
+    const std::string absolute = utf8(fs::absolute("docs/abs.txt"));
+    writeFile("docs/abs.txt", "absolute");
+    const struct {
+        std::string name;
+        std::string snapshots;  // the folder that must then hold one snapshot
+        std::string file;       // the file's own name
+        std::string bytes;
+    } cases[] = {
+        {"docs/plan.md", "docs/_plan.md", "plan.md", "plan"},
+        {"./docs/deep/x.txt", "docs/deep/_x.txt", "x.txt", "deep"},
+        {"docs//deep/../plan.md", "docs/_plan.md", "plan.md", "plan"},
+        {"work/../up.txt", "_up.txt", "up.txt", "up"},
+        {absolute, "docs/_abs.txt", "abs.txt", "absolute"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto run = runFsnap({c.name});
+        EXPECT_EQ(run.exitCode, 0) << run.err;
+        EXPECT_EQ(run.err, "");
+        const Names files = listFolder(fs::u8path(c.snapshots));
+        ASSERT_EQ(files.size(), 1u);
+        EXPECT_TRUE(std::regex_match(files[0], std::regex(stampPattern + "_" + c.file))) << files[0];
+        EXPECT_EQ(readFile(fs::u8path(c.snapshots + "/" + files[0])), c.bytes);
+        fs::remove_all(fs::u8path(c.snapshots));
+    }
+    // Nothing was made anywhere else.
+    EXPECT_EQ(listFolder("."), (Names{"docs", "up.txt", "work"}));
+    EXPECT_EQ(listFolder("docs"), (Names{"abs.txt", "deep", "plan.md"}));
+    EXPECT_EQ(listFolder("docs/deep"), Names{"x.txt"});
+    EXPECT_EQ(listFolder("work"), Names{});
+}
+
+// "../x.txt" from a folder below: the snapshots go beside x.txt, above.
+TEST_F(Cli, NameInTheParentFolder) {
+    writeFile("x.txt", "x");
+    fs::create_directory("work");
+    fs::current_path("work");
+    const auto run = runFsnap({"../x.txt"});
+    fs::current_path("..");
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(onlySnapshot("x.txt"), "x");
+    EXPECT_EQ(listFolder("work"), Names{});
+}
+
+// Names whose last part names no file fail, each on its own, and make
+// nothing.
+TEST_F(Cli, NamesOfNoFileAreRefused) {
     fs::create_directory("docs");
     writeFile("docs/a.txt", "a");
-    const auto run = runFsnap({"docs/a.txt"});
+    const Names names{"docs/", ".", "..", "", "docs/.", "docs/..", "docs//"};
+    Names args{"--"};
+    args.insert(args.end(), names.begin(), names.end());
+    args.push_back("docs/a.txt");
+    const auto run = runFsnap(args);
     EXPECT_EQ(run.exitCode, 1);
-    EXPECT_EQ(run.err, "fsnap: cannot make snapshot folder '_docs/a.txt': " +
-                           failureText(Failure::noSuchFolder) + "\n");
+    std::string err;
+    for (const auto& name : names)
+        err += "fsnap: cannot snapshot '" + name + "': names a folder, not a file\n";
+    EXPECT_EQ(run.err, err);
     EXPECT_EQ(listFolder("."), Names{"docs"});
+    EXPECT_EQ(listFolder("docs"), (Names{"_a.txt", "a.txt"}));
+}
+
+// The watch list names files relative to the folder that holds it; each
+// progress line shows the entry as written.
+TEST_F(Cli, WatchListEntriesWithFolders) {
+    fs::create_directory("docs");
+    writeFile("docs/plan.md", "plan");
+    writeFile("a.txt", "a");
+    const std::string absolute = utf8(fs::absolute("docs/plan.md"));
+    writeFile("._", "docs/plan.md\r\n./a.txt\n" + absolute + "\ndocs/\n");
+    const auto run = runFsnap({});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.out, "0 docs/plan.md\n1 ./a.txt\n2 " + absolute + "\n3 docs/\n");
+    EXPECT_EQ(run.err, "fsnap: cannot snapshot 'docs/': names a folder, not a file\n");
+    // Two snapshots of plan.md in one second share one name.
+    EXPECT_EQ(listFolder("docs/_plan.md").size(), 1u);
+    EXPECT_EQ(onlySnapshot("a.txt"), "a");
+    EXPECT_EQ(listFolder("."), (Names{"._", "_a.txt", "a.txt", "docs"}));
+}
+
+// Byte-order marks at the start of the list, as Windows tools write them:
+// UTF-8's is dropped, and a UTF-16 list gives the same names as UTF-8.
+TEST_F(Cli, WatchListWithAByteOrderMark) {
+    const std::string resume = "r\xC3\xA9sum\xC3\xA9.txt";  // résumé.txt
+    writeFile("a.txt", "a");
+    writeFile(fs::u8path(resume), "r");
+    std::string utf16 = "\xFF\xFE";
+    for (const char16_t unit : std::u16string(u"a.txt\r\nr\u00E9sum\u00E9.txt\r\n")) {
+        utf16 += static_cast<char>(unit & 0xFF);
+        utf16 += static_cast<char>(unit >> 8);
+    }
+    for (const std::string& list : {"\xEF\xBB\xBF"
+                                    "a.txt\n" +
+                                        resume + "\n",
+                                    utf16}) {
+        SCOPED_TRACE(list.substr(0, 2) == "\xFF\xFE" ? "UTF-16" : "UTF-8");
+        writeFile("._", list);
+        const auto run = runFsnap({});
+        EXPECT_EQ(run.exitCode, 0) << run.err;
+        EXPECT_EQ(run.out, "0 a.txt\n1 " + resume + "\n");
+        EXPECT_EQ(onlySnapshot("a.txt"), "a");
+        EXPECT_EQ(onlySnapshot(resume), "r");
+        fs::remove_all("_a.txt");
+        fs::remove_all(fs::u8path("_" + resume));
+    }
+}
+
+// A name cannot drive the terminal through an error line: control
+// characters, bytes that are not UTF-8 and invisible marks come out as
+// escapes. The progress line keeps the bytes as they are.
+TEST_F(Cli, ErrorLinesShowNamesSafely) {
+    const std::string name = "\x1B]0;owned\x07\x1B[2J\xFF\xE2\x80\xAEtxt.exe";
+    writeFile("._", name + "\n");
+    const auto run = runFsnap({});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.out, "0 " + name + "\n");
+    EXPECT_TRUE(
+        run.err.starts_with("fsnap: cannot read '\\x1B]0;owned\\x07\\x1B[2J\\xFF\\xE2\\x80\\xAEtxt.exe': "))
+        << run.err;
+    EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\x1B'), 0);
+    EXPECT_EQ(listFolder("."), Names{"._"});
 }
 
 TEST_F(Cli, ExistingFolderIsReusedAndKeepsEarlierSnapshots) {
@@ -219,22 +428,20 @@ TEST_F(Cli, EmptyWatchListDoesNothing) {
 TEST_F(Cli, FailedEntriesAreReportedAndTheRestGoOn) {
     writeFile("a.txt", "a");
     writeFile("c.txt", "c");
-    // An empty line names the working directory itself, which cannot be
-    // read; the missing file has no source; the NUL name must not be cut to
-    // "a.txt".
+    // An empty line names no file; the missing file has no source; the NUL
+    // name must not be cut to "a.txt".
     writeFile("._", std::string("a.txt\n\nmissing\na.txt\0evil\nc.txt\n", 32));
     const auto run = runFsnap({});
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_EQ(run.out, std::string("0 a.txt\n1 \n2 missing\n3 a.txt\0evil\n4 c.txt\n", 42));
-    EXPECT_EQ(run.err, "fsnap: cannot snapshot '': " + failureText(Failure::folderAsSource) + "\n" +
-                           "fsnap: cannot snapshot 'missing': " + failureText(Failure::noSuchFile) + "\n" +
-                           "fsnap: cannot make snapshot folder '_a.txt" + std::string(1, '\0') +
-                           "evil': " + failureText(Failure::nulInName) + "\n");
+    EXPECT_EQ(run.err,
+              "fsnap: cannot snapshot '': names a folder, not a file\n"
+              "fsnap: cannot read 'missing': " +
+                  failureText(Failure::noSuchFile) + "\n" +
+                  "fsnap: cannot read 'a.txt\\x00evil': " + failureText(Failure::nulInName) + "\n");
     EXPECT_EQ(onlySnapshot("a.txt"), "a");
     EXPECT_EQ(onlySnapshot("c.txt"), "c");
-    EXPECT_EQ(listFolder("_"), Names{});
-    EXPECT_EQ(listFolder("_missing"), Names{});
-    EXPECT_EQ(listFolder("."), (Names{"._", "_", "_a.txt", "_c.txt", "_missing", "a.txt", "c.txt"}));
+    EXPECT_EQ(listFolder("."), (Names{"._", "_a.txt", "_c.txt", "a.txt", "c.txt"}));
 }
 
 TEST_F(Cli, TooLongLineStopsTheListAfterTheEntriesBeforeIt) {
@@ -267,7 +474,7 @@ TEST_F(Cli, ClosedStandardOutputDoesNotStopTheRun) {
     } cases[] = {
         {"a.txt\nb.txt\n", 0, ""},
         {"a.txt\nmissing\nb.txt\n", 1,
-         "fsnap: cannot snapshot 'missing': " + failureText(Failure::noSuchFile) + "\n"},
+         "fsnap: cannot read 'missing': " + failureText(Failure::noSuchFile) + "\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.list);

@@ -1,6 +1,6 @@
 // Entries that cannot be snapshotted, and hostile watch lists: each failure
 // is one line on standard error, the run goes on with the other entries, and
-// nothing is left under a snapshot name unless it holds the complete copy.
+// a failed entry leaves the tree as it was.
 #include <algorithm>
 #include <filesystem>
 #include <functional>
@@ -10,20 +10,27 @@
 
 #include <gtest/gtest.h>
 
-#include "faults.hpp"
+#include "entry_faults.hpp"
 #include "system_behaviour.hpp"
+#include "tree.hpp"
 
 namespace fsnap {
 namespace {
 
 namespace fs = std::filesystem;
+using test::EntryFault;
+using test::EntryFaults;
 using test::expectNeighboursSnapshotted;
-using test::expectNoTemporaryFiles;
 using test::expectOneErrorLine;
 using test::expectOneSnapshot;
+using test::Failure;
+using test::failureText;
 using test::listFolder;
 using test::readFile;
 using test::runFsnap;
+using test::Tree;
+using test::treeOf;
+using test::without;
 using test::writeFile;
 using Names = std::vector<std::string>;
 
@@ -32,77 +39,52 @@ using Names = std::vector<std::string>;
 // name ("_" and the name) still fits.
 const std::string tooLongName(238, 'n');
 
-struct EntryFault {
-    const char* title;
-    std::string name;
-    std::function<void()> makeFault;
-    std::string errorPrefix;  // the start of the one error line
-    bool earlierSnapshot;     // an earlier snapshot in the entry's folder must survive
-    std::function<void()> checkAfter;
-};
+const std::string noFileName = "names a folder, not a file";
 
 const EntryFault entryFaults[] = {
-    {"SourceIsAFolder", "folder", [] { fs::create_directory("folder"); },
-     "fsnap: cannot snapshot 'folder': ", true, [] {}},
-    // The empty name makes the source "./", the working directory itself.
-    {"EmptyName", "", [] {}, "fsnap: cannot snapshot '': ", true, [] {}},
-    {"FolderNameTakenByAFile", "b.txt",
-     [] {
-         writeFile("b.txt", "b");
-         writeFile("_b.txt", "a file in the folder's place");
-     },
-     "fsnap: cannot make snapshot folder '_b.txt': ", false,
-     [] { EXPECT_EQ(readFile("_b.txt"), "a file in the folder's place"); }},
-    {"MissingParentFolder", "docs/b.txt",
-     [] {
-         fs::create_directory("docs");
-         writeFile("docs/b.txt", "b");
-     },
-     "fsnap: cannot make snapshot folder '_docs/b.txt': ", false, [] { EXPECT_FALSE(fs::exists("_docs")); }},
-    // With _docs in place the folder can be made, but the snapshot's own
-    // name then holds a slash and its folder never exists.
-    {"SnapshotNameWithASlash", "docs/b.txt",
-     [] {
-         fs::create_directory("docs");
-         fs::create_directory("_docs");
-         writeFile("docs/b.txt", "b");
-     },
-     "fsnap: cannot snapshot 'docs/b.txt': ", false, [] { EXPECT_EQ(listFolder("_docs/b.txt"), Names{}); }},
-    // The whole copy is made under the short temporary name; only putting
-    // it under the snapshot's name fails.
-    {"NameTooLongForASnapshotFile", tooLongName, [] { writeFile(tooLongName, "long"); },
-     "fsnap: cannot snapshot '" + tooLongName + "': ", false,
-     [] { EXPECT_EQ(listFolder("_" + tooLongName), Names{}); }},
+    {"SourceIsAFolder", "folder", [] { fs::create_directory("folder"); }, test::folderAsSourceLine("folder")},
+    {"MissingFile", "missing.txt", [] {},
+     "fsnap: cannot read 'missing.txt': " + failureText(Failure::noSuchFile) + "\n"},
+    {"MissingFolder", "nowhere/b.txt", [] {},
+     "fsnap: cannot read 'nowhere/b.txt': " + failureText(Failure::noSuchFolder) + "\n", false},
+    {"NameTooLongForASnapshotFile",
+     tooLongName,
+     [] { writeFile(tooLongName, "long"); },
+     "fsnap: cannot snapshot '" + tooLongName +
+         "': the snapshot's name (the stamp and '_' added) would be too long for the file system\n",
+     false,
+     {},
+     {},
+     test::longPathsUntestable},
+    // Names of no file are refused before anything is looked at.
+    {"EmptyName", "", [] {}, "fsnap: cannot snapshot '': " + noFileName + "\n"},
+    {"Dot", ".", [] {}, "fsnap: cannot snapshot '.': " + noFileName + "\n", false},
+    {"DotDot", "..", [] {}, "fsnap: cannot snapshot '..': " + noFileName + "\n", false},
+    {"TrailingSeparator", "docs/", [] { fs::create_directory("docs"); },
+     "fsnap: cannot snapshot 'docs/': " + noFileName + "\n", false},
+    {"DotInAFolder", "docs/.", [] { fs::create_directory("docs"); },
+     "fsnap: cannot snapshot 'docs/.': " + noFileName + "\n", false},
 };
 
-void PrintTo(const EntryFault& fault, std::ostream* out) { *out << fault.title; }
-
-class EntryFaults : public test::FaultRun, public testing::WithParamInterface<EntryFault> {};
-
-TEST_P(EntryFaults, OnlyThatEntryFailsAndLeavesNoSnapshot) {
-    const EntryFault& fault = GetParam();
-    if (const std::string why = test::longPathsUntestable(); !why.empty() && fault.name == tooLongName)
-        GTEST_SKIP() << why;
+TEST_P(EntryFaults, OnlyThatEntryFailsAndTheTreeStaysAsItWas) {
+    const EntryFault& fault = *GetParam().fault;
+    if (fault.untestable)
+        if (const std::string why = fault.untestable(); !why.empty()) GTEST_SKIP() << why;
     writeNeighbours();
     writeWatchList(fault.name);
     fault.makeFault();
-    fs::path earlier;
-    if (fault.earlierSnapshot) earlier = plantEarlierSnapshot(fault.name);
+    if (GetParam().withFolder) plantEarlierSnapshot(fault.name);
+    if (fault.adjust) fault.adjust(options_);
+    const Tree before = treeOf();
 
-    const auto run = runFsnap({}, options_);
+    const auto run = fault.run ? fault.run(options_) : runFsnap({}, options_);
 
     expectNeighboursSnapshotted(run, fault.name);
-    expectOneErrorLine(run.err, fault.errorPrefix);
-    if (fault.earlierSnapshot) {
-        EXPECT_EQ(listFolder(fs::u8path("_" + fault.name)), Names{stamp_ + "_" + fault.name});
-        EXPECT_EQ(readFile(earlier), earlierBytes);
-    }
-    fault.checkAfter();
-    expectNoTemporaryFiles();
+    EXPECT_EQ(run.err, fault.errorLine);
+    EXPECT_EQ(without(treeOf(), {"_a.txt", "_c.txt"}), before);
 }
 
-INSTANTIATE_TEST_SUITE_P(Faults, EntryFaults, testing::ValuesIn(entryFaults),
-                         [](const auto& test) { return std::string(test.param.title); });
+INSTANTIATE_TEST_SUITE_P(Faults, EntryFaults, testing::ValuesIn(test::runsOf(entryFaults)), test::nameOfRun);
 
 struct HostileList {
     const char* title;
@@ -117,11 +99,11 @@ const std::string longestLine(65535, 'x');
 
 const HostileList hostileLists[] = {
     // The longest line is an entry like any other; no file system takes
-    // such a name, so only its folder fails.
+    // such a name.
     {"LongestLineIsAnEntry",
      longestLine + "\na.txt\n",
      "0 " + longestLine + "\n1 a.txt\n",
-     "fsnap: cannot make snapshot folder '_" + longestLine + "': ",
+     "fsnap: cannot read '" + longestLine + "': ",
      "",
      {"a.txt"}},
     {"OneByteLongerEndsTheList",
@@ -130,22 +112,22 @@ const HostileList hostileLists[] = {
      "fsnap: cannot read watch list '._': line longer than 65535 bytes\n",
      "",
      {"a.txt"}},
-    {"ByteOrderMarkBelongsToTheFirstName",
-     "\xEF\xBB\xBF"
-     "a.txt\nc.txt\n",
-     "0 \xEF\xBB\xBF"
-     "a.txt\n1 c.txt\n",
-     "fsnap: cannot snapshot '\xEF\xBB\xBF"
-     "a.txt': ",
+    // Only a mark at the very start of the list is dropped; elsewhere it is
+    // part of a name, and shown as escapes in the message.
+    {"ByteOrderMarkInsideIsPartOfTheName",
+     "a.txt\n\xEF\xBB\xBF"
+     "c.txt\n",
+     "0 a.txt\n1 \xEF\xBB\xBF"
+     "c.txt\n",
+     "fsnap: cannot read '\\xEF\\xBB\\xBFc.txt': " + failureText(Failure::noSuchFile) + "\n",
      "",
-     {"c.txt"}},
-    // Without LF the whole file is one name, less its final CR. Whether its
-    // folder or its copy fails depends on the file system's rules for CR.
+     {"a.txt"}},
+    // Without LF the whole file is one name, less its final CR.
     {"CrOnlyLineEndsMakeOneName",
      "a.txt\rc.txt\r",
      "0 a.txt\rc.txt\n",
-     "fsnap: cannot ",
-     "a.txt\rc.txt': ",
+     "fsnap: cannot read 'a.txt\\x0Dc.txt': ",
+     "",
      {}},
 };
 
@@ -157,6 +139,7 @@ TEST_P(HostileLists, AreReadByTheLineRulesAndTheRunGoesOn) {
     const HostileList& list = GetParam();
     writeNeighbours();
     writeFile("._", list.list);
+    const Tree before = treeOf();
 
     const auto run = runFsnap({}, options_);
 
@@ -173,7 +156,7 @@ TEST_P(HostileLists, AreReadByTheLineRulesAndTheRunGoesOn) {
         else
             EXPECT_FALSE(fs::exists("_" + std::string(name)));
     }
-    expectNoTemporaryFiles();
+    EXPECT_EQ(without(treeOf(), {"_a.txt", "_c.txt"}), before);
 }
 
 INSTANTIATE_TEST_SUITE_P(Faults, HostileLists, testing::ValuesIn(hostileLists),
@@ -201,7 +184,7 @@ TEST_F(Faults, HundredThousandEntries) {
     std::istringstream err(run.err);
     std::size_t lines = 0;
     for (std::string line; std::getline(err, line); ++lines) {
-        if (!line.starts_with("fsnap: cannot snapshot 'missing': ")) {
+        if (!line.starts_with("fsnap: cannot read 'missing': ")) {
             ADD_FAILURE() << "line " << lines << ": " << line;
             break;
         }

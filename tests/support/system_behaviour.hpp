@@ -9,14 +9,18 @@ namespace fsnap::test {
 // reports them here: POSIX and Windows name the same failure with different
 // error codes and words.
 enum class Failure {
-    noSuchFile,      // opening a file that does not exist
-    noSuchFolder,    // making a folder inside one that does not exist
-    entryExists,     // making a folder where an entry of that name exists
-    folderAsSource,  // snapshotting a folder, such as "./"
-    nulInName,       // a name that holds a NUL byte
+    noSuchFile,    // opening a file that does not exist
+    noSuchFolder,  // making a folder inside one that does not exist
+    entryExists,   // making a folder where an entry of that name exists
+    nulInName,     // a name that holds a NUL byte
 };
 
 std::string failureText(Failure failure);
+
+// The error line for a folder named as the file to snapshot: POSIX opens
+// it and then refuses it as a folder; Windows cannot open a folder as a
+// file at all.
+std::string folderAsSourceLine(const std::string& name);
 
 // Whether a file name may end in a blank. Windows drops trailing blanks from
 // the last part of a path, so "a " names the file "a", and a folder "_a "

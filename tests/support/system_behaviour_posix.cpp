@@ -13,12 +13,14 @@ std::string failureText(Failure failure) {
             return text(ENOENT);
         case Failure::entryExists:
             return text(EEXIST);
-        case Failure::folderAsSource:
-            return text(EISDIR);  // a folder opens, but reading it fails
         case Failure::nulInName:
             return text(EINVAL);
     }
     return {};
+}
+
+std::string folderAsSourceLine(const std::string& name) {
+    return "fsnap: cannot snapshot '" + name + "': is a folder, not a file\n";
 }
 
 bool trailingBlanksKept() { return true; }

@@ -5,9 +5,13 @@
 #include "system_behaviour.hpp"
 
 namespace fsnap::test {
+namespace {
+
+std::string text(DWORD code) { return std::system_category().message(static_cast<int>(code)); }
+
+}  // namespace
 
 std::string failureText(Failure failure) {
-    const auto text = [](DWORD code) { return std::system_category().message(static_cast<int>(code)); };
     switch (failure) {
         case Failure::noSuchFile:
             return text(ERROR_FILE_NOT_FOUND);
@@ -15,12 +19,14 @@ std::string failureText(Failure failure) {
             return text(ERROR_PATH_NOT_FOUND);
         case Failure::entryExists:
             return text(ERROR_ALREADY_EXISTS);
-        case Failure::folderAsSource:
-            return text(ERROR_ACCESS_DENIED);  // a folder cannot be opened as a file
         case Failure::nulInName:
             return text(ERROR_INVALID_NAME);
     }
     return {};
+}
+
+std::string folderAsSourceLine(const std::string& name) {
+    return "fsnap: cannot read '" + name + "': " + text(ERROR_ACCESS_DENIED) + "\n";
 }
 
 bool trailingBlanksKept() { return false; }

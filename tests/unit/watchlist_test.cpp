@@ -1,4 +1,5 @@
 // The watch list's line rules, and writing it.
+#include <span>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,28 @@ struct ReadCase {
 
 std::string repeat(std::size_t n, char c = 'x') { return std::string(n, c); }
 
+std::string repeatText(const std::string& text, std::size_t n) {
+    std::string s;
+    for (std::size_t i = 0; i < n; ++i) s += text;
+    return s;
+}
+
+const std::string utf8Mark = "\xEF\xBB\xBF";
+const std::string replacement = "\xEF\xBF\xBD";  // U+FFFD
+
+// Text as a UTF-16 little-endian file writes it: its mark, then each unit's
+// low byte first.
+std::string utf16(const std::u16string& text) {
+    std::string bytes = "\xFF\xFE";
+    for (const char16_t unit : text) {
+        bytes += static_cast<char>(unit & 0xFF);
+        bytes += static_cast<char>(unit >> 8);
+    }
+    return bytes;
+}
+
+std::string utf16(const std::string& ascii) { return utf16(std::u16string(ascii.begin(), ascii.end())); }
+
 const ReadCase readCases[] = {
     {"empty file", "", {}, false},
     {"one line with LF", "a\n", {"a"}, false},
@@ -38,14 +61,10 @@ const ReadCase readCases[] = {
     {"CR inside a line is kept", "a\rb\n", {"a\rb"}, false},
     {"lone LF", "\n", {""}, false},
     {"spaces and tabs kept", " a \t\n\tb ", {" a \t", "\tb "}, false},
-    {"byte-order mark is part of the name",
-     "\xEF\xBB\xBF"
-     "a\nb",
-     {"\xEF\xBB\xBF"
-      "a",
-      "b"},
+    {"invalid UTF-8 kept as bytes",
+     "\xFE\xFF\n\xC3(\r\n\x80\xFF\xFE",
+     {"\xFE\xFF", "\xC3(", "\x80\xFF\xFE"},
      false},
-    {"invalid UTF-8 kept as bytes", "\xFF\xFE\n\xC3(\r\n\x80", {"\xFF\xFE", "\xC3(", "\x80"}, false},
     {"NUL bytes kept", std::string("a\0b\n", 4), {std::string("a\0b", 3)}, false},
     {"duplicates kept in order", "b\na\nb\n", {"b", "a", "b"}, false},
     {"longest line with LF", repeat(65535) + "\nz", {repeat(65535), "z"}, false},
@@ -69,9 +88,66 @@ const ReadCase readCases[] = {
      false},
 };
 
-TEST(ReadLines, FollowsTheLineRules) {
+// Byte-order marks: the UTF-8 one is dropped at the very start, the UTF-16
+// little-endian one there means the rest is UTF-16; anywhere else, and any
+// other mark, is bytes of a name.
+const ReadCase markCases[] = {
+    {"UTF-8 mark dropped", utf8Mark + "a\nb", {"a", "b"}, false},
+    {"UTF-8 mark alone", utf8Mark, {}, false},
+    {"UTF-8 mark, then an empty line", utf8Mark + "\n", {""}, false},
+    {"only the first UTF-8 mark dropped", utf8Mark + utf8Mark + "a", {utf8Mark + "a"}, false},
+    {"UTF-8 mark later is part of the name", "a\n" + utf8Mark + "b", {"a", utf8Mark + "b"}, false},
+    {"UTF-8 mark cut short",
+     "\xEF\xBB"
+     "a",
+     {"\xEF\xBB"
+      "a"},
+     false},
+    {"UTF-8 mark cut short at the end", "\xEF\xBB", {"\xEF\xBB"}, false},
+    {"UTF-8 mark not counted in the limit", utf8Mark + repeat(65535), {repeat(65535)}, false},
+    {"UTF-16 big-endian mark is bytes",
+     std::string("\xFE\xFF\0a", 4),
+     {std::string("\xFE\xFF\0a", 4)},
+     false},
+    {"UTF-16: the same names as UTF-8", utf16("a.txt\r\nb c.txt\r\n"), {"a.txt", "b c.txt"}, false},
+    {"UTF-16 mark alone", "\xFF\xFE", {}, false},
+    {"UTF-16 without a last line end", utf16("a\nb"), {"a", "b"}, false},
+    {"UTF-16 with empty lines", utf16("\n\na\r\n"), {"", "", "a"}, false},
+    {"UTF-16 beyond ASCII",
+     utf16(u"r\u00E9sum\u00E9 \u65E5\u672C \U0001F4C4\n"),
+     {"r\xC3\xA9sum\xC3\xA9 \xE6\x97\xA5\xE6\x9C\xAC \xF0\x9F\x93\x84"},
+     false},
+    {"UTF-16 keeps a later mark", utf16(u"\uFEFFa\n"), {utf8Mark + "a"}, false},
+    {"UTF-16 NUL kept", utf16(std::u16string(u"a\0b", 3)), {std::string("a\0b", 3)}, false},
+    {"UTF-16 CR-only lines are one line", utf16("a\rb\r"), {"a\rb"}, false},
+    {"UTF-16 lone high surrogate",
+     utf16(std::u16string{u'a', 0xD83D, u'b', u'\n'}),
+     {"a" + replacement + "b"},
+     false},
+    {"UTF-16 lone low surrogate", utf16(std::u16string{0xDCC4, u'\n'}), {replacement}, false},
+    {"UTF-16 high surrogate at the end", utf16(std::u16string{u'a', 0xD83D}), {"a" + replacement}, false},
+    {"UTF-16 two high surrogates, then a pair",
+     utf16(std::u16string{0xD83D, 0xD83D, 0xDCC4}),
+     {replacement + "\xF0\x9F\x93\x84"},
+     false},
+    {"UTF-16 odd last byte", utf16("a\n") + "b", {"a", replacement}, false},
+    {"UTF-16 odd byte after a high surrogate",
+     utf16(std::u16string{0xD83D}) + "b",
+     {replacement + replacement},
+     false},
+    // The limit counts the UTF-8 bytes: three for each of these characters.
+    {"UTF-16 longest line",
+     utf16(std::u16string(21845, u'\u65E5') + u"\nz"),
+     {repeatText("\xE6\x97\xA5", 21845), "z"},
+     false},
+    {"UTF-16 one byte too long", utf16(std::u16string(21845, u'\u65E5') + u"x\n"), {}, true},
+    {"UTF-16 ASCII longest line", utf16(std::u16string(65535, u'x')), {repeat(65535)}, false},
+    {"UTF-16 a line too long after a good one", utf16("a\n" + repeat(65536) + "\nb"), {"a"}, true},
+};
+
+void expectReadAsWritten(std::span<const ReadCase> cases) {
     test::ScopedTempDir dir;
-    for (const auto& c : readCases) {
+    for (const auto& c : cases) {
         SCOPED_TRACE(c.title);
         writeFile("._", c.bytes);
         std::error_code ec;
@@ -83,6 +159,10 @@ TEST(ReadLines, FollowsTheLineRules) {
             EXPECT_TRUE(succeeded(ec));
     }
 }
+
+TEST(ReadLines, FollowsTheLineRules) { expectReadAsWritten(readCases); }
+
+TEST(ReadLines, ReadsByteOrderMarks) { expectReadAsWritten(markCases); }
 
 TEST(ReadLines, MissingFileGivesNoLinesAndAnError) {
     test::ScopedTempDir dir;

@@ -1,0 +1,24 @@
+// What a file name given to fsnap means on disk: the file, the folder that
+// holds it, and where its snapshots go, beside it.
+#pragma once
+
+#include <string_view>
+#include <system_error>
+
+#include "files/files.hpp"
+
+namespace fsnap {
+
+// The snapshot target of name, as written on the command line or in the
+// watch list. The name is split at its last separator (the platform says
+// which characters are separators and what a root such as "/" or "C:" is):
+// "docs/plan.md" has the file "docs/plan.md", the folder "docs/_plan.md" and
+// the snapshots "docs/_plan.md/<stamp>_plan.md". A name without a separator
+// stays relative to the current directory ("./plan.md", "_plan.md"). The
+// last part is taken the way the file system keeps it (Windows drops its
+// trailing blanks and dots). Fails with Error::noFileName when the last part
+// names no file (empty, ".", ".." or ending in a separator) and with
+// Error::deviceName when it names a device.
+std::error_code snapshotTargetOf(std::string_view name, SnapshotTarget& target);
+
+}  // namespace fsnap

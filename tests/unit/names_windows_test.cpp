@@ -1,0 +1,65 @@
+// Names on Windows: "\" separates as well as "/", a drive prefix is a root,
+// the file system drops trailing blanks and dots of the last part, and
+// device names are refused.
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "name_cases.hpp"
+
+namespace fsnap {
+namespace {
+
+using test::NameCase;
+
+TEST(SnapshotTargetOfOnWindows, BackslashesAndDrivesSeparate) {
+    test::expectTargets({
+        {"docs\\a.txt", {"docs\\a.txt", "docs\\", "docs\\_a.txt", "a.txt"}, {}},
+        {".\\a.txt", {".\\a.txt", ".\\", ".\\_a.txt", "a.txt"}, {}},
+        {"..\\x.txt", {"..\\x.txt", "..\\", "..\\_x.txt", "x.txt"}, {}},
+        {"C:\\work\\a.txt", {"C:\\work\\a.txt", "C:\\work\\", "C:\\work\\_a.txt", "a.txt"}, {}},
+        {"C:\\a.txt", {"C:\\a.txt", "C:\\", "C:\\_a.txt", "a.txt"}, {}},
+        {"C:/a.txt", {"C:/a.txt", "C:/", "C:/_a.txt", "a.txt"}, {}},
+        {"C:notes.txt", {"C:notes.txt", "C:", "C:_notes.txt", "notes.txt"}, {}},
+        {"d:sub\\n.txt", {"d:sub\\n.txt", "d:sub\\", "d:sub\\_n.txt", "n.txt"}, {}},
+        {"C:/work\\sub/a.txt", {"C:/work\\sub/a.txt", "C:/work\\sub/", "C:/work\\sub/_a.txt", "a.txt"}, {}},
+        {"docs/sub\\a.txt", {"docs/sub\\a.txt", "docs/sub\\", "docs/sub\\_a.txt", "a.txt"}, {}},
+        {"\\a.txt", {"\\a.txt", "\\", "\\_a.txt", "a.txt"}, {}},
+        {"\\\\server\\share\\a.txt",
+         {"\\\\server\\share\\a.txt", "\\\\server\\share\\", "\\\\server\\share\\_a.txt", "a.txt"},
+         {}},
+    });
+}
+
+// The file, its folder and its snapshots all use the name the file system
+// keeps, so that they agree with each other.
+TEST(SnapshotTargetOfOnWindows, TrailingBlanksAndDotsAreDropped) {
+    test::expectTargets({
+        {"a.txt ", {"./a.txt", ".", "_a.txt", "a.txt"}, {}},
+        {"a.txt. . ", {"./a.txt", ".", "_a.txt", "a.txt"}, {}},
+        {"docs\\a.txt.", {"docs\\a.txt", "docs\\", "docs\\_a.txt", "a.txt"}, {}},
+        {" a.txt", {"./ a.txt", ".", "_ a.txt", " a.txt"}, {}},
+        {"a .txt", {"./a .txt", ".", "_a .txt", "a .txt"}, {}},
+    });
+}
+
+TEST(SnapshotTargetOfOnWindows, NamesOfNoFileAreRefused) {
+    std::vector<NameCase> cases;
+    for (const char* name : {"...", " ", ". .", "docs\\", "docs\\.", "docs\\..", "C:", "C:\\", "C:/", "C:..",
+                             "\\\\server\\share\\", "docs\\ .."})
+        cases.push_back({name, {}, Error::noFileName});
+    test::expectTargets(cases);
+}
+
+TEST(SnapshotTargetOfOnWindows, DeviceNamesAreRefused) {
+    std::vector<NameCase> cases;
+    for (const char* name : {"aux", "AUX", "con", "Prn", "nul", "COM1", "com9", "LPT1", "lpt9", "aux.txt",
+                             "NUL.tar.gz", "con ", "docs\\con", "C:\\work\\com3.log", "C:lpt2"})
+        cases.push_back({name, {}, Error::deviceName});
+    for (const char* name : {"auxiliary.txt", "com10", "lpt0", "connect", "nul_", "a.aux"})
+        cases.push_back({name, {"./" + std::string(name), ".", "_" + std::string(name), name}, {}});
+    test::expectTargets(cases);
+}
+
+}  // namespace
+}  // namespace fsnap
