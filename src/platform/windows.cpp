@@ -253,6 +253,8 @@ std::int64_t nanosecondsSince1970(std::int64_t ticks) { return (ticks - 11644473
 std::error_code stateOf(File& file, FileState& state) {
     const HANDLE handle = handleOf(file);
     state = {};
+    // FILE_TYPE_UNKNOWN is an error only when the last error says so.
+    ::SetLastError(NO_ERROR);
     switch (::GetFileType(handle)) {
         case FILE_TYPE_DISK:
             break;

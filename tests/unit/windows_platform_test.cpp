@@ -202,6 +202,62 @@ TEST_F(WindowsPlatform, PathFormsAndLongPaths) {
     }
 }
 
+// The name the system keeps for a file given as name is the one
+// fileSystemName gives: GetFullPathNameW applies the system's own rule.
+TEST(WindowsNames, FileSystemNameIsTheSystems) {
+    for (const std::string name :
+         {"a.txt", "a.txt ", "a.txt. .", "a.txt...", " a.txt", "a .txt", "a..b", "a. b ."}) {
+        SCOPED_TRACE("[" + name + "]");
+        wchar_t full[MAX_PATH];
+        const std::wstring wide = L"C:\\folder\\" + fs::path(name).wstring();
+        ASSERT_NE(::GetFullPathNameW(wide.c_str(), MAX_PATH, full, nullptr), 0u);
+        EXPECT_EQ(fs::path(full).filename().string(), platform::fileSystemName(name));
+    }
+}
+
+// What tells a change is what the handle reports: another program's rewrite
+// of the same size still changes the times.
+TEST_F(WindowsPlatform, StateSeesARewriteOfTheSameSize) {
+    writeFile("a.txt", "first");
+    platform::File file;
+    ASSERT_FALSE(platform::openSource("a.txt", file));
+    platform::FileState before;
+    ASSERT_FALSE(platform::stateOf(file, before));
+    EXPECT_EQ(before.kind, platform::FileKind::regular);
+    EXPECT_EQ(before.size, 5u);
+    const HANDLE writer = ::CreateFileW(L"a.txt", GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                        OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(writer, INVALID_HANDLE_VALUE);
+    DWORD written = 0;
+    const bool wrote = ::WriteFile(writer, "other", 5, &written, nullptr);
+    ::CloseHandle(writer);
+    ASSERT_TRUE(wrote);
+    platform::FileState after;
+    ASSERT_FALSE(platform::stateOf(file, after));
+    EXPECT_EQ(after.size, 5u);
+    EXPECT_GT(after.modified, before.modified);
+    EXPECT_GE(after.changed, after.modified);
+}
+
+// A pipe or a console opens but is no file: its kind says so, without
+// asking it for sizes it does not have.
+TEST(WindowsKinds, NonDiskFilesHaveTheirKind) {
+    platform::File nul;
+    ASSERT_FALSE(platform::openSource("NUL", nul));
+    platform::FileState state;
+    ASSERT_FALSE(platform::stateOf(nul, state));
+    EXPECT_EQ(state.kind, platform::FileKind::device);
+
+    HANDLE read = nullptr;
+    HANDLE write = nullptr;
+    ASSERT_TRUE(::CreatePipe(&read, &write, nullptr, 0));
+    ::CloseHandle(write);
+    platform::File pipe;
+    pipe.adopt(reinterpret_cast<std::intptr_t>(read));
+    ASSERT_FALSE(platform::stateOf(pipe, state));
+    EXPECT_EQ(state.kind, platform::FileKind::fifo);
+}
+
 // The DACL of path, as text.
 std::string accessList(const std::wstring& path) {
     PSECURITY_DESCRIPTOR descriptor = nullptr;
