@@ -99,7 +99,7 @@ std::wstring utf8ToWide(std::string_view text) {
 bool isExtendedPath(std::wstring_view path) { return path.starts_with(extendedPrefix); }
 
 std::wstring extendedPath(std::wstring_view fullPath) {
-    const std::wstring path(fullPath);
+    std::wstring path(fullPath);
     if (!normalised(path)) return path;
     if (path.size() >= 3 && letter(path[0]) && path[1] == L':' && path[2] == L'\\')
         return std::wstring(extendedPrefix) + path;
@@ -165,8 +165,8 @@ std::string trimmedMessage(std::string text) {
             text.pop_back();
             continue;
         }
-        const auto end = std::find_if(wideEnds.begin(), wideEnds.end(),
-                                      [&](std::string_view e) { return endsWith(text, e); });
+        const auto* const end = std::find_if(wideEnds.begin(), wideEnds.end(),
+                                             [&](std::string_view e) { return endsWith(text, e); });
         if (end == wideEnds.end()) return text;
         text.resize(text.size() - end->size());
     }
