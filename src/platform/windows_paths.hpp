@@ -13,7 +13,9 @@ namespace fsnap::platform::windows {
 
 // UTF-8 to UTF-16. Every byte that begins no well-formed sequence (a stray
 // continuation byte, an overlong form, a surrogate, a value past U+10FFFF,
-// a sequence cut short) becomes U+FFFD, the same on every Windows version.
+// a sequence cut short) becomes U+FFFD, the same on every Windows version
+// (MultiByteToWideChar's treatment of broken input has changed between
+// releases).
 std::wstring utf8ToWide(std::string_view text);
 
 // Whether path is already in the extended form "\\?\...", which the system

@@ -21,8 +21,9 @@ namespace {
 
 using namespace fsnap;
 
+// The tests give it ASCII paths only.
 int hold(const std::string& path, unsigned milliseconds) {
-    std::wstring wide(path.begin(), path.end());
+    const std::wstring wide(path.begin(), path.end());
     const HANDLE handle = ::CreateFileW(wide.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
                                         nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
