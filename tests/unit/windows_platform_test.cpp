@@ -9,6 +9,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -82,6 +83,17 @@ TEST_F(WindowsPlatform, PublishGivesUpOnAProgramThatKeepsTheName) {
     EXPECT_EQ(readFile("snaps/a.txt"), "the earlier snapshot");
 }
 
+// Removing a file that a scanner holds for a moment waits for it too.
+TEST_F(WindowsPlatform, RemovalWaitsForAProgramThatHoldsTheFile) {
+    writeFile("snaps/.fsnap-left.tmp", "left behind");
+    Program holder(test::windowsHelper(), {"hold", "snaps\\.fsnap-left.tmp", "300"});
+    expectHeld(holder);
+    const auto ec = platform::removeFile("snaps/.fsnap-left.tmp");
+    EXPECT_FALSE(ec) << platform::errorText(ec);
+    EXPECT_EQ(holder.wait(), 0);
+    EXPECT_EQ(listFolder("snaps"), Names{});
+}
+
 // A pending file cannot be held against its renaming or removal at all: fsnap
 // keeps the right to both, so any other program must share them.
 TEST_F(WindowsPlatform, PendingFileCannotBeHeldAgainstItsRenaming) {
@@ -134,29 +146,35 @@ protected:
 
     static BOOL WINAPI ignore(DWORD /*event*/) { return TRUE; }
 
-    // The exit code of a program without a handler of its own, ended by event.
-    static long endedByDefault(DWORD event) {
+    // The exit code of a program without a handler of its own, ended by
+    // event; nullopt where the system cannot send that event.
+    static std::optional<long> endedByDefault(DWORD event) {
         writeFile("held.txt", "x");
         Program plain(test::windowsHelper(), {"hold", "held.txt", "60000"});
         EXPECT_EQ(plain.readLine(), "held");
-        EXPECT_TRUE(::GenerateConsoleCtrlEvent(event, 0)) << ::GetLastError();
+        if (!::GenerateConsoleCtrlEvent(event, 0)) return std::nullopt;
         return plain.wait();
     }
 };
 
 // Ctrl+C and Ctrl+Break remove the pending file, and the process then ends
-// as it would have without fsnap's handler.
+// as it would have without fsnap's handler. (Wine 8 sends Ctrl+C only; the
+// handler treats every console event alike.)
 TEST_F(ConsoleEvents, InterruptLeavesNoPendingFile) {
+    int sent = 0;
     for (const DWORD event : {DWORD{CTRL_C_EVENT}, DWORD{CTRL_BREAK_EVENT}}) {
         SCOPED_TRACE(event);
-        const long expected = endedByDefault(event);
+        const auto expected = endedByDefault(event);
+        if (!expected) continue;
+        ++sent;
         Program child(test::windowsHelper(), {"pending", "snaps"});
         ASSERT_EQ(child.readLine(), "pending");
         ASSERT_EQ(listFolder("snaps").size(), 1u);
         ASSERT_TRUE(::GenerateConsoleCtrlEvent(event, 0)) << ::GetLastError();
-        EXPECT_EQ(child.wait(), expected);
+        EXPECT_EQ(child.wait(), *expected);
         EXPECT_EQ(listFolder("snaps"), Names{});
     }
+    EXPECT_GT(sent, 0) << "no console event could be sent";
 }
 
 // Every path goes to the system in its full, extended form, whatever form it
