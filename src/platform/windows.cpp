@@ -499,7 +499,8 @@ std::error_code setHidden(HANDLE handle, bool hidden) {
 std::vector<std::byte> renameRequest(const std::wstring& target, bool replace) {
     const std::wstring native = windows::nativePath(target);
     const std::size_t nameBytes = native.size() * sizeof(wchar_t);
-    std::vector<std::byte> request(offsetof(FILE_RENAME_INFO, FileName) + nameBytes + sizeof(wchar_t));
+    // The structure's own one character leaves room for the final NUL.
+    std::vector<std::byte> request(sizeof(FILE_RENAME_INFO) + nameBytes);
     auto* info = reinterpret_cast<FILE_RENAME_INFO*>(request.data());
     info->ReplaceIfExists = replace ? TRUE : FALSE;
     info->RootDirectory = nullptr;
