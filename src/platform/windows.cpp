@@ -454,9 +454,11 @@ private:
 // with the same names as createHiddenFile gives (".fsnap-<process>-<n>.tmp"),
 // opened with the right to rename and remove it through its handle. While
 // fsnap holds that right, any other program that opens the file must share
-// its removal, so none can keep it from being named or removed.
-std::error_code createPendingFile(const std::string& folder, Protection& protection, File& file,
-                                  std::string& path) {
+// its removal, so none can keep it from being named or removed. The file is
+// marked for removal and known to the console handler from the moment it
+// exists.
+std::error_code createPendingFile(const std::string& folder, Protection& protection, const PendingFile* owner,
+                                  File& file, std::string& path) {
     static unsigned counter = 0;
     static const std::string process = std::to_string(processId());
     for (int attempt = 0; attempt < 100; ++attempt) {
@@ -465,9 +467,13 @@ std::error_code createPendingFile(const std::string& folder, Protection& protect
         if (auto ec = widenPath(candidate, wide)) return ec;
         HANDLE handle = INVALID_HANDLE_VALUE;
         const auto ec = retryWhileHeld([&] {
+            const std::lock_guard lock(pendingLock);
+            if (interrupted) return systemError(ERROR_OPERATION_ABORTED);
             handle = ::CreateFileW(wide.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE, shareAll,
                                    protection.attributes(), CREATE_NEW, protection.fileAttributes(), nullptr);
-            return handle == INVALID_HANDLE_VALUE ? lastError() : std::error_code{};
+            if (handle == INVALID_HANDLE_VALUE) return lastError();
+            pendingFiles.push_back({owner, handle, candidate, setDeleteOnClose(handle, true)});
+            return std::error_code{};
         });
         if (!ec) {
             file.adopt(reinterpret_cast<std::intptr_t>(handle));
@@ -527,12 +533,9 @@ std::error_code PendingFile::create(const std::string& folder, File& source) {
     if (source.isOpen()) {
         if (auto ec = protection.readFrom(source)) return ec;
     }
-    if (auto ec = createPendingFile(folder, protection, file_, path_)) return ec;
+    if (auto ec = createPendingFile(folder, protection, this, file_, path_)) return ec;
     folder_ = folder;
     open_ = true;
-    const HANDLE handle = handleOf(file_);
-    const std::lock_guard lock(pendingLock);
-    pendingFiles.push_back({this, handle, path_, setDeleteOnClose(handle, true)});
     return {};
 }
 
