@@ -55,9 +55,9 @@ protected:
 TEST_F(WindowsPlatform, PublishWaitsForAProgramThatHoldsTheName) {
     writeFile("snaps/a.txt", "the earlier snapshot");
     Program holder(test::windowsHelper(), {"hold", "snaps\\a.txt", "300"});
-    expectHeld(holder);
+    ASSERT_NO_FATAL_FAILURE(expectHeld(holder));
     platform::PendingFile pending;
-    fillPending(pending, "snaps", "the new snapshot");
+    ASSERT_NO_FATAL_FAILURE(fillPending(pending, "snaps", "the new snapshot"));
     const auto ec = pending.publish("snaps/a.txt", true);
     EXPECT_FALSE(ec) << platform::errorText(ec);
     EXPECT_EQ(holder.wait(), 0);
@@ -71,9 +71,9 @@ TEST_F(WindowsPlatform, PublishWaitsForAProgramThatHoldsTheName) {
 TEST_F(WindowsPlatform, PublishGivesUpOnAProgramThatKeepsTheName) {
     writeFile("snaps/a.txt", "the earlier snapshot");
     Program holder(test::windowsHelper(), {"hold", "snaps\\a.txt", "60000"});
-    expectHeld(holder);
+    ASSERT_NO_FATAL_FAILURE(expectHeld(holder));
     platform::PendingFile pending;
-    fillPending(pending, "snaps", "the new snapshot");
+    ASSERT_NO_FATAL_FAILURE(fillPending(pending, "snaps", "the new snapshot"));
     const auto ec = pending.publish("snaps/a.txt", true);
     EXPECT_EQ(ec, systemError(ERROR_SHARING_VIOLATION));
     EXPECT_EQ(platform::errorText(ec), "the file is open in another program");
@@ -87,7 +87,7 @@ TEST_F(WindowsPlatform, PublishGivesUpOnAProgramThatKeepsTheName) {
 TEST_F(WindowsPlatform, RemovalWaitsForAProgramThatHoldsTheFile) {
     writeFile("snaps/.fsnap-left.tmp", "left behind");
     Program holder(test::windowsHelper(), {"hold", "snaps\\.fsnap-left.tmp", "300"});
-    expectHeld(holder);
+    ASSERT_NO_FATAL_FAILURE(expectHeld(holder));
     const auto ec = platform::removeFile("snaps/.fsnap-left.tmp");
     EXPECT_FALSE(ec) << platform::errorText(ec);
     EXPECT_EQ(holder.wait(), 0);
@@ -98,7 +98,7 @@ TEST_F(WindowsPlatform, RemovalWaitsForAProgramThatHoldsTheFile) {
 // keeps the right to both, so any other program must share them.
 TEST_F(WindowsPlatform, PendingFileCannotBeHeldAgainstItsRenaming) {
     platform::PendingFile pending;
-    fillPending(pending, "snaps", "bytes");
+    ASSERT_NO_FATAL_FAILURE(fillPending(pending, "snaps", "bytes"));
     const Names files = listFolder("snaps");
     ASSERT_EQ(files.size(), 1u);
     EXPECT_TRUE(files[0].starts_with(".fsnap-")) << files[0];
@@ -124,7 +124,7 @@ TEST_F(WindowsPlatform, KilledProcessLeavesNoPendingFile) {
 // The published snapshot is an ordinary file: not hidden.
 TEST_F(WindowsPlatform, PublishedFileIsNotHidden) {
     platform::PendingFile pending;
-    fillPending(pending, "snaps", "bytes");
+    ASSERT_NO_FATAL_FAILURE(fillPending(pending, "snaps", "bytes"));
     ASSERT_FALSE(pending.publish("snaps/a.txt", false));
     const DWORD attributes = ::GetFileAttributesW(L"snaps\\a.txt");
     ASSERT_NE(attributes, INVALID_FILE_ATTRIBUTES);
@@ -197,7 +197,7 @@ TEST_F(WindowsPlatform, PathFormsAndLongPaths) {
     }
     ASSERT_GT(deep.size(), std::size_t{MAX_PATH});
     platform::PendingFile pending;
-    fillPending(pending, deep, "deep bytes");
+    ASSERT_NO_FATAL_FAILURE(fillPending(pending, deep, "deep bytes"));
     ASSERT_FALSE(pending.publish(deep + "/f.txt", false));
 
     wchar_t full[MAX_PATH];
