@@ -135,6 +135,12 @@ public:
     // (POSIX bits, narrowed by the umask) allow from its first moment.
     std::error_code create(const std::string& folder, std::uint32_t permissions);
 
+    // Creates the file in folder, protected like source from its first
+    // moment: on Windows with the source's access-control list when one was
+    // set on it (the folder's otherwise), and encrypted when the source is.
+    // A source that is not open gives the folder's defaults.
+    std::error_code create(const std::string& folder, File& source);
+
     // The open file, for writing its bytes.
     File& file() { return file_; }
 
@@ -225,6 +231,11 @@ void prepareProcess();
 // The command line as UTF-8 strings; element 0 is the program's name. The
 // vector may be empty.
 std::vector<std::string> arguments(int argc, char** argv);
+
+// The system's description of an error, for a message line: in UTF-8,
+// without the line end and full stop that Windows' texts end with, in any
+// language, and plain words where Windows' own are not.
+std::string errorText(const std::error_code& ec);
 
 // Writes text to standard output or standard error in one write, unbuffered,
 // bytes unchanged (no CR added).

@@ -5,12 +5,23 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstddef>
+#include <cstring>
+#include <memory>
+#include <mutex>
 #include <utility>
+#include <vector>
+
+#include "platform/windows_paths.hpp"
 
 #include <windows.h>
+// After <windows.h>, which it needs.
+#include <aclapi.h>
 
 namespace fsnap::platform {
 namespace {
+
+using windows::utf8ToWide;
 
 std::error_code lastError() { return {static_cast<int>(::GetLastError()), std::system_category()}; }
 
@@ -22,68 +33,6 @@ HANDLE handleOf(const File& file) { return reinterpret_cast<HANDLE>(file.native(
 constexpr std::size_t maxChunk = 1u << 30;
 
 DWORD chunk(std::size_t size) { return static_cast<DWORD>(std::min(size, maxChunk)); }
-
-bool continuation(unsigned char byte) { return (byte & 0xC0u) == 0x80u; }
-
-// The length of the well-formed UTF-8 sequence that starts at text[i], or 0
-// when the byte there begins none (a stray continuation byte, an overlong
-// form, a surrogate, a value past U+10FFFF, or a sequence cut short).
-std::size_t sequenceLength(std::string_view text, std::size_t i) {
-    const auto at = [&](std::size_t k) { return static_cast<unsigned char>(text[i + k]); };
-    const unsigned char lead = at(0);
-    if (lead < 0x80) return 1;
-    std::size_t length = 0;
-    unsigned char low = 0x80;  // the range allowed for the second byte
-    unsigned char high = 0xBF;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        length = 2;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3;
-        if (lead == 0xE0) low = 0xA0;   // no overlong forms
-        if (lead == 0xED) high = 0x9F;  // no surrogates
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4;
-        if (lead == 0xF0) low = 0x90;   // no overlong forms
-        if (lead == 0xF4) high = 0x8F;  // nothing past U+10FFFF
-    } else {
-        return 0;
-    }
-    if (text.size() - i < length) return 0;
-    if (at(1) < low || at(1) > high) return 0;
-    for (std::size_t k = 2; k < length; ++k)
-        if (!continuation(at(k))) return 0;
-    return length;
-}
-
-// UTF-8 to UTF-16. Every byte that does not begin a well-formed sequence
-// becomes U+FFFD, the same on every Windows version (MultiByteToWideChar's
-// treatment of broken input has changed between releases).
-std::wstring utf8ToWide(std::string_view text) {
-    std::wstring wide;
-    wide.reserve(text.size());
-    for (std::size_t i = 0; i < text.size();) {
-        const std::size_t length = sequenceLength(text, i);
-        if (length == 0) {
-            wide.push_back(L'\xFFFD');
-            ++i;
-            continue;
-        }
-        const auto byte = [&](std::size_t k) {
-            return static_cast<char32_t>(static_cast<unsigned char>(text[i + k]));
-        };
-        char32_t code = length == 1 ? byte(0) : byte(0) & (0x7Fu >> length);
-        for (std::size_t k = 1; k < length; ++k) code = (code << 6) | (byte(k) & 0x3Fu);
-        if (code >= 0x10000) {
-            code -= 0x10000;
-            wide.push_back(static_cast<wchar_t>(0xD800 + (code >> 10)));
-            wide.push_back(static_cast<wchar_t>(0xDC00 + (code & 0x3FF)));
-        } else {
-            wide.push_back(static_cast<wchar_t>(code));
-        }
-        i += length;
-    }
-    return wide;
-}
 
 // UTF-16 to UTF-8; an unpaired surrogate becomes U+FFFD.
 std::string wideToUtf8(std::wstring_view wide) {
@@ -98,11 +47,73 @@ std::string wideToUtf8(std::wstring_view wide) {
 
 // Every path fsnap hands to the system passes through here. A NUL byte would
 // end the wide string early and name another file, so such a path is refused.
-// Forward slashes stay as they are: the wide API accepts them as separators.
+// The path is made full by GetFullPathNameW, which applies Windows' own
+// rules (separators, "." and "..", trailing blanks and dots, device names),
+// and then given in its extended form, so that no classic length limit
+// applies whatever the registry says. A path that cannot be made full goes
+// to the system as it is, which then says what is wrong with it.
 std::error_code widenPath(const std::string& path, std::wstring& wide) {
     if (path.find('\0') != std::string::npos) return systemError(ERROR_INVALID_NAME);
     wide = utf8ToWide(path);
+    if (windows::isExtendedPath(wide)) return {};
+    std::wstring full(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD length =
+            ::GetFullPathNameW(wide.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
+        if (length == 0) return {};
+        // A buffer too small gives the size needed, the final NUL counted.
+        const bool fits = length < full.size();
+        full.resize(length);
+        if (fits) break;
+    }
+    wide = windows::extendedPath(full);
     return {};
+}
+
+// Whether a failure may come from another program's open handle: virus
+// scanners, indexers and sync clients open a new file for a moment right
+// after it is written.
+bool heldElsewhere(const std::error_code& ec) {
+    if (ec.category() != std::system_category()) return false;
+    const auto code = static_cast<DWORD>(ec.value());
+    return code == ERROR_SHARING_VIOLATION || code == ERROR_LOCK_VIOLATION || code == ERROR_ACCESS_DENIED;
+}
+
+// Runs attempt until it succeeds, fails for another reason, or about two
+// seconds of growing waits have not seen the file let go.
+template <typename Attempt>
+std::error_code retryWhileHeld(Attempt attempt) {
+    static constexpr unsigned waits[] = {10, 20, 40, 80, 160, 320, 640, 730};
+    std::error_code ec = attempt();
+    for (const unsigned wait : waits) {
+        if (!ec || !heldElsewhere(ec)) return ec;
+        ::Sleep(wait);
+        ec = attempt();
+    }
+    return ec;
+}
+
+// An access denial can mean an open handle or a plain lack of rights. When
+// another program has the file at path open, the denial becomes the sharing
+// violation it really is, so that the message names the cause.
+std::error_code causeOfDenial(const std::wstring& path, std::error_code ec) {
+    if (ec != std::error_code(ERROR_ACCESS_DENIED, std::system_category())) return ec;
+    const HANDLE probe =
+        ::CreateFileW(path.c_str(), DELETE, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (probe != INVALID_HANDLE_VALUE) {
+        ::CloseHandle(probe);
+        return ec;
+    }
+    return ::GetLastError() == ERROR_SHARING_VIOLATION ? systemError(ERROR_SHARING_VIOLATION) : ec;
+}
+
+// Marks an open file (opened with DELETE access) to be removed when its last
+// handle is closed, or takes the mark away again; false where the file
+// system cannot do that.
+bool setDeleteOnClose(HANDLE handle, bool remove) {
+    FILE_DISPOSITION_INFO disposition{};
+    disposition.DeleteFile = remove ? TRUE : FALSE;
+    return ::SetFileInformationByHandle(handle, FileDispositionInfo, &disposition, sizeof disposition) != 0;
 }
 
 // Fixed share modes: fsnap never locks a file against other programs.
@@ -234,28 +245,36 @@ std::int64_t nanosecondsSince1970(std::int64_t ticks) { return (ticks - 11644473
 
 }  // namespace
 
+// Only a disk file or folder is asked for its sizes and times: a pipe, a
+// console or a device has none to give, and is refused by its kind alone.
+// What tells a change is what the handle reports: the size, the last write
+// and the last change of data or attributes, in the file system's own
+// resolution (100 ns on NTFS, 2 s for FAT's write time).
 std::error_code stateOf(File& file, FileState& state) {
     const HANDLE handle = handleOf(file);
+    state = {};
+    // FILE_TYPE_UNKNOWN is an error only when the last error says so.
+    ::SetLastError(NO_ERROR);
+    switch (::GetFileType(handle)) {
+        case FILE_TYPE_DISK:
+            break;
+        case FILE_TYPE_PIPE:
+            state.kind = FileKind::fifo;
+            return {};
+        case FILE_TYPE_CHAR:
+            state.kind = FileKind::device;
+            return {};
+        default:
+            if (::GetLastError() != NO_ERROR) return lastError();
+            state.kind = FileKind::other;
+            return {};
+    }
     FILE_BASIC_INFO basic{};
     FILE_STANDARD_INFO standard{};
     if (!::GetFileInformationByHandleEx(handle, FileBasicInfo, &basic, sizeof basic) ||
         !::GetFileInformationByHandleEx(handle, FileStandardInfo, &standard, sizeof standard))
         return lastError();
-    state = {};
-    switch (::GetFileType(handle)) {
-        case FILE_TYPE_DISK:
-            state.kind = standard.Directory ? FileKind::directory : FileKind::regular;
-            break;
-        case FILE_TYPE_PIPE:
-            state.kind = FileKind::fifo;
-            break;
-        case FILE_TYPE_CHAR:
-            state.kind = FileKind::device;
-            break;
-        default:
-            state.kind = FileKind::other;
-            break;
-    }
+    state.kind = standard.Directory ? FileKind::directory : FileKind::regular;
     state.size = static_cast<std::uint64_t>(standard.EndOfFile.QuadPart);
     state.modified = nanosecondsSince1970(basic.LastWriteTime.QuadPart);
     state.changed = nanosecondsSince1970(basic.ChangeTime.QuadPart);
@@ -317,11 +336,12 @@ bool isDirectory(const std::string& path) {
            (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
 }
 
+// A file that another program holds open without sharing its removal is
+// waited for a moment, as scanners let go soon.
 std::error_code removeFile(const std::string& path) {
     std::wstring wide;
     if (auto ec = widenPath(path, wide)) return ec;
-    if (!::DeleteFileW(wide.c_str())) return lastError();
-    return {};
+    return retryWhileHeld([&] { return ::DeleteFileW(wide.c_str()) ? std::error_code{} : lastError(); });
 }
 
 std::error_code removeDirectory(const std::string& path) {
@@ -331,59 +351,258 @@ std::error_code removeDirectory(const std::string& path) {
     return {};
 }
 
+namespace {
+
+// Every unpublished pending file of the process, for the console handler
+// that removes them when the run is interrupted. The lock is held only for
+// a few calls at a time, never while fsnap waits for another program.
+struct Pending {
+    const PendingFile* owner;
+    HANDLE handle;
+    std::string path;
+    bool marked;  // removed by the system when its handle closes
+};
+std::mutex pendingLock;
+std::vector<Pending> pendingFiles;
+bool interrupted = false;  // the console handler has run; nothing more is published
+
+std::vector<Pending>::iterator findPending(const PendingFile* owner) {
+    return std::find_if(pendingFiles.begin(), pendingFiles.end(),
+                        [&](const Pending& p) { return p.owner == owner; });
+}
+
+// Removes an unpublished file while its handle is still open: marked, it
+// goes when the handle closes; otherwise it is removed by name, which its
+// share mode allows.
+void removeNow(const Pending& pending) {
+    if (pending.marked || setDeleteOnClose(pending.handle, true)) return;
+    std::wstring wide;
+    if (!widenPath(pending.path, wide)) ::DeleteFileW(wide.c_str());
+}
+
+// Ctrl+C, Ctrl+Break, a closed console window, a logoff or a shutdown: the
+// pending files go, and the system's own handling, which runs next, ends
+// the process as it would have without fsnap's handler.
+BOOL WINAPI onConsoleEvent(DWORD /*event*/) {
+    const std::lock_guard lock(pendingLock);
+    interrupted = true;
+    for (const Pending& pending : pendingFiles) removeNow(pending);
+    return FALSE;
+}
+
+// How a new pending file is protected: the source's own access-control list
+// when it was set on the source, and encryption when the source has it.
+class Protection {
+public:
+    Protection() = default;
+    Protection(const Protection&) = delete;
+    Protection& operator=(const Protection&) = delete;
+
+    // Reads what source asks for. A file system that keeps no access lists
+    // (FAT, some network drives) leaves the folder's defaults.
+    std::error_code readFrom(File& source) {
+        const HANDLE handle = handleOf(source);
+        FILE_BASIC_INFO basic{};
+        if (!::GetFileInformationByHandleEx(handle, FileBasicInfo, &basic, sizeof basic)) return lastError();
+        encrypted_ = (basic.FileAttributes & FILE_ATTRIBUTE_ENCRYPTED) != 0;
+        PACL list = nullptr;
+        PSECURITY_DESCRIPTOR descriptor = nullptr;
+        const DWORD result = ::GetSecurityInfo(handle, SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr,
+                                               nullptr, &list, nullptr, &descriptor);
+        if (result == ERROR_NOT_SUPPORTED || result == ERROR_INVALID_FUNCTION) return {};
+        if (result != ERROR_SUCCESS) return systemError(result);
+        sourceDescriptor_.reset(descriptor);
+        windows::AccessListFacts facts;
+        facts.present = list != nullptr;
+        SECURITY_DESCRIPTOR_CONTROL control = 0;
+        DWORD revision = 0;
+        if (::GetSecurityDescriptorControl(descriptor, &control, &revision))
+            facts.isProtected = (control & SE_DACL_PROTECTED) != 0;
+        for (DWORD i = 0; list != nullptr && i < list->AceCount; ++i) {
+            void* entry = nullptr;
+            if (::GetAce(list, i, &entry))
+                facts.entryFlags.push_back(static_cast<ACE_HEADER*>(entry)->AceFlags);
+        }
+        if (!windows::copyKeepsAccessList(facts)) return {};
+        if (!::InitializeSecurityDescriptor(&descriptor_, SECURITY_DESCRIPTOR_REVISION) ||
+            !::SetSecurityDescriptorDacl(&descriptor_, TRUE, list, FALSE) ||
+            (facts.isProtected &&
+             !::SetSecurityDescriptorControl(&descriptor_, SE_DACL_PROTECTED, SE_DACL_PROTECTED)))
+            return lastError();
+        attributes_.lpSecurityDescriptor = &descriptor_;
+        return {};
+    }
+
+    [[nodiscard]] SECURITY_ATTRIBUTES* attributes() {
+        return attributes_.lpSecurityDescriptor != nullptr ? &attributes_ : nullptr;
+    }
+    [[nodiscard]] DWORD fileAttributes() const {
+        return FILE_ATTRIBUTE_HIDDEN | (encrypted_ ? FILE_ATTRIBUTE_ENCRYPTED : 0);
+    }
+
+private:
+    struct LocalFreeing {
+        void operator()(void* memory) const { ::LocalFree(memory); }
+    };
+    std::unique_ptr<void, LocalFreeing> sourceDescriptor_;  // owns the list used below
+    SECURITY_DESCRIPTOR descriptor_{};
+    SECURITY_ATTRIBUTES attributes_{sizeof(SECURITY_ATTRIBUTES), nullptr, FALSE};
+    bool encrypted_ = false;
+};
+
+// Creates a new, hidden file in folder under a name no other entry has,
+// with the same names as createHiddenFile gives (".fsnap-<process>-<n>.tmp"),
+// opened with the right to rename and remove it through its handle. While
+// fsnap holds that right, any other program that opens the file must share
+// its removal, so none can keep it from being named or removed. The file is
+// marked for removal and known to the console handler from the moment it
+// exists.
+std::error_code createPendingFile(const std::string& folder, Protection& protection, const PendingFile* owner,
+                                  File& file, std::string& path) {
+    static unsigned counter = 0;
+    static const std::string process = std::to_string(processId());
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        std::string candidate = folder + "/.fsnap-" + process + "-" + std::to_string(counter++) + ".tmp";
+        std::wstring wide;
+        if (auto ec = widenPath(candidate, wide)) return ec;
+        HANDLE handle = INVALID_HANDLE_VALUE;
+        const auto ec = retryWhileHeld([&] {
+            const std::lock_guard lock(pendingLock);
+            if (interrupted) return systemError(ERROR_OPERATION_ABORTED);
+            handle = ::CreateFileW(wide.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE, shareAll,
+                                   protection.attributes(), CREATE_NEW, protection.fileAttributes(), nullptr);
+            if (handle == INVALID_HANDLE_VALUE) return lastError();
+            pendingFiles.push_back({owner, handle, candidate, setDeleteOnClose(handle, true)});
+            return std::error_code{};
+        });
+        if (!ec) {
+            file.adopt(reinterpret_cast<std::intptr_t>(handle));
+            path = std::move(candidate);
+            return {};
+        }
+        // Only a name left behind by an earlier, killed run is worth another
+        // try.
+        if (ec != std::errc::file_exists) return ec;
+    }
+    return std::make_error_code(std::errc::file_exists);
+}
+
+// Sets or clears the hidden attribute of an open file, keeping the others.
+std::error_code setHidden(HANDLE handle, bool hidden) {
+    FILE_BASIC_INFO basic{};
+    if (!::GetFileInformationByHandleEx(handle, FileBasicInfo, &basic, sizeof basic)) return lastError();
+    DWORD attributes = basic.FileAttributes & ~static_cast<DWORD>(FILE_ATTRIBUTE_HIDDEN);
+    if (hidden) attributes |= FILE_ATTRIBUTE_HIDDEN;
+    // Zero would mean "leave them as they are"; a file has at least NORMAL.
+    FILE_BASIC_INFO change{};
+    change.FileAttributes = attributes != 0 ? attributes : FILE_ATTRIBUTE_NORMAL;
+    if (!::SetFileInformationByHandle(handle, FileBasicInfo, &change, sizeof change)) return lastError();
+    return {};
+}
+
+// The rename request for an open file: the new name in the system's native
+// form, which is what the call takes.
+std::vector<std::byte> renameRequest(const std::wstring& target, bool replace) {
+    const std::wstring native = windows::nativePath(target);
+    const std::size_t nameBytes = native.size() * sizeof(wchar_t);
+    // The structure's own one character leaves room for the final NUL.
+    std::vector<std::byte> request(sizeof(FILE_RENAME_INFO) + nameBytes);
+    auto* info = reinterpret_cast<FILE_RENAME_INFO*>(request.data());
+    info->ReplaceIfExists = replace ? TRUE : FALSE;
+    info->RootDirectory = nullptr;
+    info->FileNameLength = static_cast<DWORD>(nameBytes);
+    std::memcpy(info->FileName, native.data(), nameBytes);
+    return request;
+}
+
+}  // namespace
+
 PendingFile::~PendingFile() { discard(); }
 
-std::error_code PendingFile::create(const std::string& folder, std::uint32_t permissions) {
+// The pending file is marked to be removed when its handle closes, so that
+// not even a killed process leaves it behind; where the file system cannot
+// mark it, it is removed by name instead.
+std::error_code PendingFile::create(const std::string& folder, std::uint32_t /*permissions*/) {
+    File none;
+    return create(folder, none);
+}
+
+std::error_code PendingFile::create(const std::string& folder, File& source) {
     if (auto ec = discard()) return ec;
-    if (auto ec = createHiddenFile(folder, permissions, file_, path_)) return ec;
+    Protection protection;
+    if (source.isOpen()) {
+        if (auto ec = protection.readFrom(source)) return ec;
+    }
+    if (auto ec = createPendingFile(folder, protection, this, file_, path_)) return ec;
     folder_ = folder;
     open_ = true;
     return {};
 }
 
+// Named through its own handle, so that the file stays marked for removal
+// until the moment it is renamed, and no other program can slip in between.
+// A name held by another program for a moment is waited for.
 std::error_code PendingFile::publish(const std::string& path, bool replace) {
-    std::wstring wideFrom;
-    std::wstring wideTo;
-    if (auto ec = widenPath(path_, wideFrom)) return ec;
-    if (auto ec = widenPath(path, wideTo)) return ec;
-    if (auto ec = file_.close()) return ec;
-    const DWORD flags = MOVEFILE_WRITE_THROUGH | (replace ? MOVEFILE_REPLACE_EXISTING : 0);
-    if (!::MoveFileExW(wideFrom.c_str(), wideTo.c_str(), flags)) return lastError();
+    if (!open_) return systemError(ERROR_INVALID_HANDLE);
+    std::wstring target;
+    if (auto ec = widenPath(path, target)) return ec;
+    const std::vector<std::byte> request = renameRequest(target, replace);
+    const HANDLE handle = handleOf(file_);
+    if (auto ec = setHidden(handle, false)) return ec;
+    auto ec = retryWhileHeld([&] {
+        const std::lock_guard lock(pendingLock);
+        if (interrupted) return systemError(ERROR_OPERATION_ABORTED);
+        const auto pending = findPending(this);
+        if (pending == pendingFiles.end()) return systemError(ERROR_INVALID_HANDLE);
+        if (pending->marked && !setDeleteOnClose(handle, false)) return lastError();
+        if (!::SetFileInformationByHandle(handle, FileRenameInfo, const_cast<std::byte*>(request.data()),
+                                          static_cast<DWORD>(request.size()))) {
+            const auto failed = lastError();
+            if (pending->marked) setDeleteOnClose(handle, true);
+            return failed;
+        }
+        pendingFiles.erase(pending);
+        return std::error_code{};
+    });
+    if (ec) {
+        setHidden(handle, true);
+        return causeOfDenial(target, ec);
+    }
     path_.clear();
     open_ = false;
-    return {};
+    // The file's own record, its new name included, goes to disk with it.
+    const auto flushed = ::FlushFileBuffers(handle) ? std::error_code{} : lastError();
+    const auto closed = file_.close();
+    return flushed ? flushed : closed;
 }
 
 std::error_code PendingFile::discard() {
     if (!open_) return {};
     open_ = false;
+    const HANDLE handle = handleOf(file_);
+    bool marked = false;
+    {
+        const std::lock_guard lock(pendingLock);
+        const auto pending = findPending(this);
+        if (pending != pendingFiles.end()) {
+            marked = pending->marked;
+            pendingFiles.erase(pending);
+        }
+    }
+    marked = marked || setDeleteOnClose(handle, true);
     file_.close();
     const std::string path = std::exchange(path_, {});
-    return path.empty() ? std::error_code{} : removeFile(path);
+    if (marked || path.empty()) return {};
+    return removeFile(path);
 }
 
 bool isSeparator(char c) { return c == '/' || c == '\\'; }
 
-std::size_t rootLength(std::string_view path) {
-    if (path.size() >= 2 && path[1] == ':') return path.size() >= 3 && isSeparator(path[2]) ? 3 : 2;
-    return !path.empty() && isSeparator(path.front()) ? 1 : 0;
-}
+std::size_t rootLength(std::string_view path) { return windows::rootLength(path); }
 
-// Windows drops trailing blanks and dots from the last part of a path when
-// it opens a file.
-std::string fileSystemName(std::string_view name) {
-    const std::size_t end = name.find_last_not_of(" .");
-    return std::string(name.substr(0, end == std::string_view::npos ? 0 : end + 1));
-}
+std::string fileSystemName(std::string_view name) { return windows::fileSystemName(name); }
 
-bool isDeviceName(std::string_view name) {
-    std::string base(name.substr(0, name.find('.')));
-    base = fileSystemName(base);
-    for (char& c : base) c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
-    if (base == "CON" || base == "PRN" || base == "AUX" || base == "NUL") return true;
-    return base.size() == 4 && (base.starts_with("COM") || base.starts_with("LPT")) && base[3] >= '1' &&
-           base[3] <= '9';
-}
+bool isDeviceName(std::string_view name) { return windows::isDeviceName(name); }
 
 // NTFS, FAT and exFAT all allow 255 UTF-16 code units in a name.
 bool nameFits(const std::string& /*folder*/, std::string_view name) { return utf8ToWide(name).size() <= 255; }
@@ -414,6 +633,28 @@ void prepareProcess() {
     // A missing disk or a drive that is not ready must come back as a failed
     // call, not stop the run with a dialog box waiting for a click.
     ::SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
+    ::SetConsoleCtrlHandler(onConsoleEvent, TRUE);
+}
+
+// FormatMessageW rather than the C++ library's text: the library asks for
+// the text in the ANSI code page and only drops an English ".\r\n", so a
+// Japanese text keeps its "\u3002\r\n" and every line gains a CR and an
+// empty line.
+std::string errorText(const std::error_code& ec) {
+    if (ec.category() != std::system_category()) return ec.message();
+    const auto code = static_cast<DWORD>(ec.value());
+    // The system's words for these name no culprit (Wine's: "Sharing
+    // violation"); fsnap sees them when another program has the file open.
+    if (code == ERROR_SHARING_VIOLATION) return "the file is open in another program";
+    if (code == ERROR_LOCK_VIOLATION) return "another program has locked a part of the file";
+    wchar_t* buffer = nullptr;
+    const DWORD length = ::FormatMessageW(
+        FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
+        code, 0, reinterpret_cast<LPWSTR>(&buffer), 0, nullptr);
+    if (length == 0) return "system error " + std::to_string(code);
+    std::string text = wideToUtf8(std::wstring_view(buffer, length));
+    ::LocalFree(buffer);
+    return windows::trimmedMessage(std::move(text));
 }
 
 // argc and argv come from the C runtime in the ANSI code page; the wide

@@ -3,6 +3,7 @@
 // modes, and output must not pass through the C runtime's text mode.
 #include <windows.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <regex>
 #include <string>
@@ -87,16 +88,45 @@ TEST_F(Windows, InvalidUtf8BecomesReplacementCharacters) {
 
 // The command line is one text that fsnap splits itself: quotes and
 // backslashes must come back as they were sent. A double quote cannot stand
-// in a Windows file name, so the folder fails, and the message shows the name
-// as fsnap understood it.
+// in a Windows file name, so the source cannot be opened, and the message
+// shows the name as fsnap understood it.
 TEST_F(Windows, ArgumentsKeepQuotesAndBackslashes) {
     for (const std::string name : {"a\"b", "say \"hi\"", "a\\\"b", "a\\\\\"b", "\"", "x\" y"}) {
         SCOPED_TRACE(name);
         const auto run = runFsnap({name, "ignored"});
         EXPECT_EQ(run.exitCode, 1);
-        EXPECT_EQ(run.err, "fsnap: cannot make snapshot folder '_" + name +
-                               "': " + systemText(ERROR_INVALID_NAME) + "\n");
+        EXPECT_EQ(run.err, "fsnap: cannot snapshot '" + name + "': " + systemText(ERROR_INVALID_NAME) + "\n");
     }
+}
+
+// A device name opens a device wherever it stands, with any extension: each
+// is refused at once (a run that hung would be ended by the test runner and
+// fail), nothing is made for it, and the run goes on.
+TEST_F(Windows, DeviceNamesAreRefusedAtOnce) {
+    writeFile("a.txt", "a");
+    for (const std::string name : {"CON", "con", "PRN", "AUX", "NUL", "nul.txt", "aux.txt", "Con.Log", "COM1",
+                                   "com9.txt", "LPT1", "lpt9", "nul .txt", "NUL...", "CONIN$", "conout$"}) {
+        SCOPED_TRACE(name);
+        writeFile("._", name + "\na.txt\n");
+        const auto run = runFsnap({});
+        EXPECT_EQ(run.exitCode, 1);
+        EXPECT_EQ(run.out, "0 " + name + "\n1 a.txt\n");
+        EXPECT_TRUE(run.err.starts_with("fsnap: cannot snapshot '" + name + "': ")) << run.err;
+        EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+        EXPECT_EQ(listFolder("."), (Names{"._", "_a.txt", "a.txt"}));
+    }
+}
+
+// A snapshot's path is longer than the classic 260 characters as soon as the
+// name is long: folder, stamp and name again.
+TEST_F(Windows, SnapshotPathLongerThanMaxPath) {
+    const std::string name = std::string(200, 'n') + ".txt";
+    writeFile(name, "long");
+    const auto run = runFsnap({name});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    const Names files = listFolder("_" + name);
+    ASSERT_EQ(files.size(), 1u);
+    EXPECT_EQ(readFile("_" + name + "/" + files[0]), "long");
 }
 
 TEST_F(Windows, EmptyArgumentIsTheWorkingDirectory) {

@@ -5,8 +5,10 @@
 #include <cwchar>
 #include <stdexcept>
 #include <thread>
+#include <utility>
 
 #include "process.hpp"
+#include "windows_helper.hpp"
 
 namespace fsnap::test {
 namespace {
@@ -30,6 +32,7 @@ public:
         reset();
         return &handle_;
     }
+    HANDLE release() { return std::exchange(handle_, nullptr); }
     void reset() {
         if (handle_ != nullptr && handle_ != INVALID_HANDLE_VALUE) ::CloseHandle(handle_);
         handle_ = nullptr;
@@ -88,6 +91,9 @@ std::wstring environmentBlock(const std::map<std::string, std::string>& extra) {
     block.push_back(L'\0');
     return block;
 }
+
+// The longest a program the tests start may run.
+constexpr DWORD runLimitMilliseconds = 60000;
 
 // Reads a pipe until its writers are gone.
 void drain(HANDLE pipe, std::string& sink) {
@@ -151,14 +157,85 @@ RunResult runFsnap(const std::vector<std::string>& args, const RunOptions& optio
 
     RunResult result;
     std::thread errReader([&] { drain(errRead.get(), result.err); });
-    if (outRead.get() != nullptr) drain(outRead.get(), result.out);
-    errReader.join();
-
+    std::thread outReader([&] {
+        if (outRead.get() != nullptr) drain(outRead.get(), result.out);
+    });
+    // A run that hangs (a device opened as a file, say) fails its test
+    // rather than stopping the whole suite.
+    const bool ended = ::WaitForSingleObject(process.get(), runLimitMilliseconds) == WAIT_OBJECT_0;
+    if (!ended) ::TerminateProcess(process.get(), 1);
     ::WaitForSingleObject(process.get(), INFINITE);
+    errReader.join();
+    outReader.join();
     DWORD exitCode = 0;
     check(::GetExitCodeProcess(process.get(), &exitCode), "GetExitCodeProcess");
-    result.exitCode = static_cast<int>(exitCode);
+    result.exitCode = ended ? static_cast<int>(exitCode) : -1;
+    if (!ended) result.err += "[fsnap was still running after a minute and was ended]";
     return result;
+}
+
+std::string windowsHelper() { return FSNAP_WINDOWS_HELPER; }
+
+Program::Program(const std::string& binary, const std::vector<std::string>& args,
+                 const std::map<std::string, std::string>& environment) {
+    SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+    Handle outRead, outWrite;
+    check(::CreatePipe(outRead.out(), outWrite.out(), &inherit, 0), "CreatePipe");
+    check(::SetHandleInformation(outRead.get(), HANDLE_FLAG_INHERIT, 0), "SetHandleInformation");
+    std::wstring commandLine = quoteArgument(widen(binary));
+    for (const auto& arg : args) commandLine += L" " + quoteArgument(widen(arg));
+    std::wstring block;
+    if (!environment.empty()) block = environmentBlock(environment);
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdInput = ::GetStdHandle(STD_INPUT_HANDLE);
+    startup.hStdOutput = outWrite.get();
+    startup.hStdError = ::GetStdHandle(STD_ERROR_HANDLE);
+    PROCESS_INFORMATION info{};
+    check(::CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, TRUE, CREATE_UNICODE_ENVIRONMENT,
+                           block.empty() ? nullptr : block.data(), nullptr, &startup, &info),
+          "CreateProcessW");
+    ::CloseHandle(info.hThread);
+    process_ = info.hProcess;
+    output_ = outRead.release();
+}
+
+Program::~Program() {
+    if (::WaitForSingleObject(process_, 0) != WAIT_OBJECT_0) kill();
+    ::CloseHandle(process_);
+    ::CloseHandle(output_);
+}
+
+std::string Program::readLine() {
+    for (;;) {
+        const std::size_t end = buffered_.find('\n');
+        if (end != std::string::npos) {
+            std::string line = buffered_.substr(0, end);
+            buffered_.erase(0, end + 1);
+            return line;
+        }
+        char buffer[4096];
+        DWORD n = 0;
+        if (!::ReadFile(output_, buffer, sizeof buffer, &n, nullptr) || n == 0)
+            return std::exchange(buffered_, {});
+        buffered_.append(buffer, n);
+    }
+}
+
+long Program::wait() {
+    if (::WaitForSingleObject(process_, runLimitMilliseconds) != WAIT_OBJECT_0) {
+        kill();
+        return -1;
+    }
+    DWORD exitCode = 0;
+    check(::GetExitCodeProcess(process_, &exitCode), "GetExitCodeProcess");
+    return static_cast<long>(exitCode);
+}
+
+void Program::kill() {
+    ::TerminateProcess(process_, 1);
+    ::WaitForSingleObject(process_, INFINITE);
 }
 
 }  // namespace fsnap::test
