@@ -3,6 +3,8 @@
 #include <array>
 #include <cstdint>
 
+#include "platform/platform.hpp"
+
 namespace fsnap {
 namespace {
 
@@ -90,7 +92,7 @@ std::string messageLine(std::string_view what, const std::error_code& reason) {
     std::string line = "fsnap: ";
     line.append(what);
     line += ": ";
-    line += reason.message();
+    line += platform::errorText(reason);
     line += "\n";
     return line;
 }

@@ -349,6 +349,8 @@ std::vector<std::string> arguments(int argc, char** argv) {
     return result;
 }
 
+std::string errorText(const std::error_code& ec) { return ec.message(); }
+
 std::error_code writeOut(std::string_view text) { return writeText(STDOUT_FILENO, text); }
 
 std::error_code writeErr(std::string_view text) { return writeText(STDERR_FILENO, text); }

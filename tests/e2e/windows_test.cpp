@@ -2,8 +2,12 @@
 // split from one text, names become UTF-16, files are opened with share
 // modes, and output must not pass through the C runtime's text mode.
 #include <windows.h>
+// After <windows.h>, which they need.
+#include <aclapi.h>
+#include <sddl.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <regex>
 #include <string>
@@ -13,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include "file_bytes.hpp"
+#include "platform/platform.hpp"
 #include "process.hpp"
 #include "scoped_temp_dir.hpp"
 #include "stamp.hpp"
@@ -27,7 +32,9 @@ using test::runFsnap;
 using test::writeFile;
 using Names = std::vector<std::string>;
 
-std::string systemText(DWORD code) { return std::system_category().message(static_cast<int>(code)); }
+std::string systemText(DWORD code) {
+    return platform::errorText({static_cast<int>(code), std::system_category()});
+}
 
 const std::string replacement = "\xEF\xBF\xBD";  // U+FFFD in UTF-8
 
@@ -193,6 +200,60 @@ TEST_F(Windows, StampIsTheLocalDate) {
     };
     const std::string stampDate = files[0].substr(0, 8);
     EXPECT_TRUE(stampDate == date(before) || stampDate == date(after)) << files[0];
+}
+
+// A file with an access list of its own gives a snapshot with that list;
+// under Wine the list is the Unix mode (owner alone here, 0600 and the like).
+TEST_F(Windows, SnapshotKeepsTheSourcesOwnAccessList) {
+    writeFile("private.txt", "secret");
+    const auto listOf = [](const wchar_t* path) {
+        PSECURITY_DESCRIPTOR descriptor = nullptr;
+        PACL list = nullptr;
+        if (::GetNamedSecurityInfoW(path, SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr, &list,
+                                    nullptr, &descriptor) != ERROR_SUCCESS)
+            return std::string("unreadable");
+        LPSTR text = nullptr;
+        ::ConvertSecurityDescriptorToStringSecurityDescriptorA(descriptor, SDDL_REVISION_1,
+                                                               DACL_SECURITY_INFORMATION, &text, nullptr);
+        std::string result = text != nullptr ? text : "?";
+        ::LocalFree(text);
+        ::LocalFree(descriptor);
+        return result;
+    };
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    ASSERT_TRUE(::ConvertStringSecurityDescriptorToSecurityDescriptorA(
+        "D:P(A;;FA;;;OW)(A;;FA;;;SY)", SDDL_REVISION_1, &descriptor, nullptr));
+    const bool set = ::SetFileSecurityW(L"private.txt", DACL_SECURITY_INFORMATION, descriptor);
+    ::LocalFree(descriptor);
+    ASSERT_TRUE(set) << ::GetLastError();
+    writeFile("open.txt", "open");
+    ASSERT_EQ(runFsnap({"private.txt"}).exitCode, 0);
+    ASSERT_EQ(runFsnap({"open.txt"}).exitCode, 0);
+    const Names files = listFolder("_private.txt");
+    ASSERT_EQ(files.size(), 1u);
+    const std::string snapshotList = listOf(fs::path("_private.txt/" + files[0]).c_str());
+    EXPECT_EQ(snapshotList, listOf(L"private.txt"));
+    const Names others = listFolder("_open.txt");
+    ASSERT_EQ(others.size(), 1u);
+    EXPECT_NE(snapshotList, listOf(fs::path("_open.txt/" + others[0]).c_str()));
+}
+
+// A Japanese system's text ends in an ideographic full stop, CR and LF; the
+// line still ends in one LF. Run by its own test entry with LC_ALL set to
+// ja_JP.UTF-8, which Wine takes as the user's language and hands on to fsnap.
+TEST_F(Windows, ErrorLineInJapaneseEndsInOneLf) {
+    const char* locale = std::getenv("LC_ALL");
+    if (PRIMARYLANGID(::GetUserDefaultUILanguage()) != LANG_JAPANESE) {
+        ASSERT_FALSE(locale != nullptr && std::string(locale).starts_with("ja"))
+            << "LC_ALL=" << locale << " did not give a Japanese user language";
+        GTEST_SKIP() << "the user's language is not Japanese";
+    }
+    const auto run = runFsnap({"missing.txt"});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.err, "fsnap: cannot read 'missing.txt': " + systemText(ERROR_FILE_NOT_FOUND) + "\n");
+    EXPECT_GT(run.err.find("\xE3\x81"), run.err.find("': "));  // the reason is in Japanese
+    EXPECT_EQ(run.err.find('\r'), std::string::npos) << run.err;
+    EXPECT_FALSE(run.err.ends_with("\xE3\x80\x82\n")) << run.err;
 }
 
 }  // namespace

@@ -2,12 +2,14 @@
 
 #include <system_error>
 
+#include "platform/platform.hpp"
 #include "system_behaviour.hpp"
 
 namespace fsnap::test {
 namespace {
 
-std::string text(DWORD code) { return std::system_category().message(static_cast<int>(code)); }
+// The system's text as fsnap shows it.
+std::string text(DWORD code) { return platform::errorText({static_cast<int>(code), std::system_category()}); }
 
 }  // namespace
 
