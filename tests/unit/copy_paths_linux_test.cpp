@@ -16,6 +16,7 @@
 
 #include "file_bytes.hpp"
 #include "files/files.hpp"
+#include "mounts_posix.hpp"
 #include "platform/platform.hpp"
 #include "scoped_temp_dir.hpp"
 
@@ -127,40 +128,10 @@ TEST_F(CopyPaths, FifoFallsBackToReadingIt) {
     EXPECT_EQ(readFile("snap/copy"), bytes);
 }
 
-// Runs a shell command quietly; true when it exits with status 0.
-bool shell(const std::string& command) { return std::system((command + " >/dev/null 2>&1").c_str()) == 0; }
-
-// An XFS image with reflink, loop-mounted in the test's folder for the
-// test's lifetime.
-class XfsMount {
-public:
-    // Empty when mounted, else why it could not be.
-    std::string mount() {
-        if (::geteuid() != 0) return "mounting a file system image needs root";
-        if (!fs::exists("/dev/loop-control")) return "no loop devices here";
-        if (!shell("command -v mkfs.xfs")) return "mkfs.xfs is not installed (Debian package xfsprogs)";
-        // Sparse: it takes real space only for what the test writes.
-        writeFile("xfs.img", "");
-        fs::resize_file("xfs.img", 512u << 20);
-        if (!shell("mkfs.xfs -q -m reflink=1 xfs.img")) return "mkfs.xfs cannot make a reflink file system";
-        fs::create_directory("xfs");
-        if (!shell("mount -o loop xfs.img xfs")) return "cannot loop-mount an image here";
-        mounted_ = true;
-        return {};
-    }
-
-    ~XfsMount() {
-        if (mounted_) shell("umount xfs");
-    }
-
-private:
-    bool mounted_ = false;
-};
-
 TEST(CopyPathsXfs, CloneSharesTheSourceBlocks) {
     test::ScopedTempDir dir;
-    XfsMount xfs;
-    if (const std::string why = xfs.mount(); !why.empty()) GTEST_SKIP() << why;
+    test::XfsMount xfs;
+    if (const std::string why = xfs.mount("xfs", true); !why.empty()) GTEST_SKIP() << why;
     fs::create_directory("xfs/snap");
     // A size that ends part-way into a block, as most files do.
     const std::string bytes = patternBytes((8u << 20) + 7);
