@@ -469,6 +469,7 @@ SparseCopy copySegments(int in, int out, off_t size, std::error_code& error) {
         return result;
     };
     off_t offset = 0;
+    off_t end = 0;  // where the data copied so far ends
     while (offset < size) {
         const off_t data = ::lseek(in, offset, SEEK_DATA);
         if (data == -1 && errno == ENXIO) break;  // only a hole up to the end
@@ -499,9 +500,10 @@ SparseCopy copySegments(int in, int out, off_t size, std::error_code& error) {
             return SparseCopy::failed;
         }
         offset = hole;
+        end = hole;
     }
-    // The holes at the end: the size alone makes them.
-    if (::ftruncate(out, size) == -1) {
+    // A hole at the end: the size alone makes it.
+    if (end < size && ::ftruncate(out, size) == -1) {
         error = lastError();
         return SparseCopy::failed;
     }
