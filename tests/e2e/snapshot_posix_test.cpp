@@ -111,7 +111,9 @@ protected:
         options.strace = {"-e", "trace=openat,ioctl,copy_file_range,linkat,rename,unlink"};
         if (pending == Pending::unnamed) return options;
         const Names before = listFolder(folder);
-        TracedRun probe(args, {{"-e", "trace=openat"}, {}, -1});
+        TracedOptions probeOptions;
+        probeOptions.strace = {"-e", "trace=openat"};
+        TracedRun probe(args, probeOptions);
         const auto result = probe.finish();
         EXPECT_EQ(result.exitCode, 0) << result.err;
         const std::string log = probe.log();
@@ -293,6 +295,27 @@ TEST_F(SnapshotRun, InterruptInTheMiddleOfACopyLeavesNothing) {
             EXPECT_EQ(hiddenFiles(), Names{});
         }
     }
+}
+
+// A signal ignored by whoever started fsnap (nohup ignores SIGHUP) stays
+// ignored: the snapshot is taken in full.
+TEST_F(SnapshotRun, IgnoredHangUpDoesNotStopTheRun) {
+    if (!skip_.empty()) GTEST_SKIP() << skip_;
+    const std::string bytes = patternBytes(bigSize);
+    writeFile("big.bin", bytes);
+    TracedOptions options;
+    options.strace = holdAt("copy_file_range", 2);
+    options.ignored = {SIGHUP};
+
+    TracedRun run({"big.bin"}, options);
+    ASSERT_TRUE(run.waitUntilHeld()) << run.log();
+    run.signal(SIGHUP);
+    run.resume();
+    const auto result = run.finish();
+
+    EXPECT_EQ(result.signal, 0);
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    test::expectOneSnapshot("big.bin", bytes);
 }
 
 // SIGKILL, which nothing can catch, in the middle of a copy: on file systems

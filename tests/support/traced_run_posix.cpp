@@ -96,6 +96,8 @@ TracedRun::TracedRun(const std::vector<std::string>& args, const TracedOptions& 
         ::dup2(err, STDERR_FILENO);
         // fsnap starts with default signal handling, as from a shell.
         for (const int number : {SIGPIPE, SIGINT, SIGTERM, SIGHUP}) ::signal(number, SIG_DFL);
+        // strace hands an ignored signal on to fsnap as it is.
+        for (const int number : options.ignored) ::signal(number, SIG_IGN);
         if (options.umask >= 0) ::umask(static_cast<mode_t>(options.umask));
         ::execvp("strace", argv.data());
         ::_exit(127);

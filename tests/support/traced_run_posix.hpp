@@ -30,6 +30,9 @@ struct TracedOptions {
     std::map<std::string, std::string> environment;
     // The umask fsnap starts with; -1 keeps the test's own.
     int umask = -1;
+    // Signals fsnap starts with ignored, as under nohup; the others start
+    // with their default action.
+    std::vector<int> ignored = {};
 };
 
 class TracedRun {
