@@ -310,8 +310,17 @@ std::error_code PendingFile::create(const std::string& folder, std::uint32_t per
         if (!refusesUnnamedFiles(errno)) return lastError();
     }
 #endif
-    if (auto ec = createHiddenFile(folder, mode, file_, path_)) return ec;
-    removeOnInterrupt(path_);
+    // An interrupt between the file's creation and its path being armed
+    // would leave it behind: interrupts wait until both are done.
+    sigset_t interruptSet;
+    sigset_t previous;
+    ::sigemptyset(&interruptSet);
+    for (const int signal : interrupts) ::sigaddset(&interruptSet, signal);
+    ::sigprocmask(SIG_BLOCK, &interruptSet, &previous);
+    auto ec = createHiddenFile(folder, mode, file_, path_);
+    if (!ec) removeOnInterrupt(path_);
+    ::sigprocmask(SIG_SETMASK, &previous, nullptr);
+    if (ec) return ec;
     folder_ = folder;
     open_ = true;
     return {};
