@@ -74,7 +74,14 @@ TracedRun::TracedRun(const std::vector<std::string>& args, const TracedOptions& 
     // Every process is logged with its id first (-f), which tells fsnap's.
     std::vector<std::string> argvStrings{"strace", "-f", "-o", logPath_};
     argvStrings.insert(argvStrings.end(), options.strace.begin(), options.strace.end());
-    for (const auto& [name, value] : options.environment) {
+    // LeakSanitizer cannot work under ptrace and would fail every traced run
+    // of a sanitizer build; the untraced runs still check for leaks.
+    auto environment = options.environment;
+    if (!environment.contains("ASAN_OPTIONS")) {
+        const char* asan = std::getenv("ASAN_OPTIONS");
+        environment["ASAN_OPTIONS"] = std::string(asan != nullptr ? asan : "") + ":detect_leaks=0";
+    }
+    for (const auto& [name, value] : environment) {
         argvStrings.emplace_back("-E");
         argvStrings.push_back(name + "=" + value);
     }
