@@ -423,6 +423,25 @@ TEST_F(SnapshotRun, SnapshotsOfDifferentMomentsWithOneStampAreBothKept) {
     }
 }
 
+// A link that leads nowhere holds the stamp's name: it is nobody's snapshot
+// to replace, and the next second's name is used.
+TEST_F(SnapshotRun, DanglingLinkAtTheSnapshotNameIsKept) {
+    const auto clock = clockAt(1835445600, "UTC", true);
+    if (!clock) GTEST_SKIP() << noFaketime;
+    fs::create_directory("_f.txt");
+    fs::create_symlink("nowhere", "_f.txt/71.03.01.14.00.00_f.txt");
+    writeFile("f.txt", "bytes");
+    RunOptions options;
+    options.environment = *clock;
+
+    const auto run = runFsnap({"f.txt"}, options);
+
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(listFolder("_f.txt"), (Names{"71.03.01.14.00.00_f.txt", "71.03.01.14.00.01_f.txt"}));
+    EXPECT_TRUE(fs::is_symlink("_f.txt/71.03.01.14.00.00_f.txt"));
+    EXPECT_EQ(readFile("_f.txt/71.03.01.14.00.01_f.txt"), "bytes");
+}
+
 // Within one second the later snapshot still replaces the earlier one.
 TEST_F(SnapshotRun, SnapshotOfTheSameSecondIsReplaced) {
     const auto clock = clockAt(1835445600, "UTC", false);
