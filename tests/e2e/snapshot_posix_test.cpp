@@ -3,6 +3,7 @@
 // kills in the middle of a copy, and snapshot names that clash across
 // moments. strace holds fsnap at a chosen system call, so each race happens
 // in the same order on every run; libfaketime sets the clock.
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/time.h>
@@ -88,6 +89,14 @@ Names hiddenFiles() {
     return found;
 }
 
+// Whether the file system of folder takes unnamed files (O_TMPFILE).
+bool takesUnnamedFiles(const std::string& folder) {
+    const int fd = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    if (fd == -1) return false;
+    ::close(fd);
+    return true;
+}
+
 // How fsnap makes its pending file: unnamed (O_TMPFILE) where the file
 // system takes that, else under a hidden name.
 enum class Pending { unnamed, named };
@@ -129,6 +138,15 @@ protected:
         return options;
     }
 
+    // Both kinds where the file system takes unnamed files; else only the
+    // named one, which is then what fsnap makes anyway.
+    static std::vector<Pending> pendingKinds() {
+        if (takesUnnamedFiles(".")) return {Pending::unnamed, Pending::named};
+        std::cout
+            << "[ note     ] this file system refuses unnamed files; only the named pending file is tested\n";
+        return {Pending::named};
+    }
+
     test::ScopedTempDir dir_;
     std::string skip_;
 };
@@ -162,7 +180,7 @@ TEST_F(SnapshotRun, PendingFileHasTheSnapshotsModeFromItsFirstMoment) {
         unsigned mode;
         int umask;
     } cases[] = {{0640, 022}, {0644, 077}, {0600, 0}};
-    for (const Pending pending : {Pending::unnamed, Pending::named}) {
+    for (const Pending pending : pendingKinds()) {
         for (const auto& c : cases) {
             const unsigned expected = c.mode & 0666u & ~static_cast<unsigned>(c.umask);
             SCOPED_TRACE(std::string(describe(pending)) + ", source " + octal(c.mode) + ", umask " +
@@ -266,7 +284,7 @@ TEST_F(SnapshotRun, InterruptInTheMiddleOfACopyLeavesNothing) {
         int number;
         const char* name;
     } signals[] = {{SIGINT, "SIGINT"}, {SIGTERM, "SIGTERM"}, {SIGHUP, "SIGHUP"}};
-    for (const Pending pending : {Pending::unnamed, Pending::named}) {
+    for (const Pending pending : pendingKinds()) {
         for (const auto& sig : signals) {
             SCOPED_TRACE(std::string(describe(pending)) + ", " + sig.name);
             fs::remove_all("_big.bin");
@@ -333,8 +351,15 @@ TEST_F(SnapshotRun, KilledInTheMiddleOfACopyLeavesNoFile) {
     if (tmpfs.mounted()) places.push_back({"tmpfs", "tmpfs"});
     test::XfsMount xfs;
     if (xfs.mount("xfs", false).empty()) places.push_back({"xfs", "xfs"});
+    std::string tested;
     for (const auto& place : places) {
         SCOPED_TRACE(place.title);
+        // Where only a named file can be made, a kill leaves it behind.
+        if (!takesUnnamedFiles(place.folder)) {
+            std::cout << "[ note     ] " << place.title << " refuses unnamed files: not tested\n";
+            continue;
+        }
+        tested += std::string(tested.empty() ? "" : ", ") + place.title;
         const auto previous = fs::current_path();
         fs::current_path(place.folder);
         fs::create_directory("_big.bin");
@@ -362,9 +387,7 @@ TEST_F(SnapshotRun, KilledInTheMiddleOfACopyLeavesNoFile) {
         EXPECT_EQ(listFolder("_big.bin").size(), 2u);
         fs::current_path(previous);
     }
-    std::cout << "[ places   ] ";
-    for (const auto& place : places) std::cout << place.title << "; ";
-    std::cout << "\n";
+    std::cout << "[ tested   ] " << tested << "\n";
 }
 
 // The clock for a run: frozen at a moment, or starting there and ticking
