@@ -6,10 +6,13 @@
 # that a busy moment of the machine hits both sides of a ratio.
 #
 #   bench/run.sh                  (root for the XFS part)
+#   PARTS=sparse bench/run.sh     (only the sparse file)
 #
-# Environment: ROUNDS (1 GiB rounds, default 11), LIST_ROUNDS (default 5),
-# CLONE_ROUNDS (default 15), SIZE_MIB (default 1024), BENCH_DIR (where the
-# files go; default a fresh folder under build/, on the working file system).
+# Environment: PARTS (which parts to run, of "large clone list sparse"; default
+# all), ROUNDS (1 GiB rounds, default 11), LIST_ROUNDS (default 5),
+# CLONE_ROUNDS (default 15), SPARSE_ROUNDS (default 11), SIZE_MIB (default
+# 1024), BENCH_DIR (where the files go; default a fresh folder under build/,
+# on the working file system).
 set -euo pipefail
 repo=$(cd "$(dirname "$0")/.." && pwd)
 cd "$repo"
@@ -17,7 +20,10 @@ cd "$repo"
 rounds=${ROUNDS:-11}
 list_rounds=${LIST_ROUNDS:-5}
 clone_rounds=${CLONE_ROUNDS:-15}
+sparse_rounds=${SPARSE_ROUNDS:-11}
 size_mib=${SIZE_MIB:-1024}
+parts=" ${PARTS:-large clone list sparse} "
+part() { [[ $parts == *" $1 "* ]]; }
 
 # --- tools ------------------------------------------------------------------
 need=()
@@ -119,9 +125,12 @@ cd "$work"
 fs_type=$(df --output=fstype . | tail -1)
 if ((size_mib % 1024)); then size="$size_mib MiB"; else size="$((size_mib / 1024)) GiB"; fi
 load_before=$(cut -d' ' -f1-3 /proc/loadavg)
+if part large || part clone; then
 echo "bench: writing a $size file on $fs_type in $work (takes a few minutes)" >&2
 head -c "$((size_mib * 1048576))" /dev/urandom >big
 sync
+fi
+if part large; then
 # Every run starts from the same state: old copies gone and on disk, and the
 # source in the page cache, so both sides read it from memory.
 prepare_big="rm -rf _big dst naive_dst; sync; cat big >/dev/null"
@@ -146,10 +155,13 @@ head -c 1048576 /dev/urandom >small
 rss_big=$(peak_rss big)
 rss_small=$(peak_rss small)
 rm -rf _big _small dst naive_dst
+fi
 
 # --- 2. the same file on a reflink XFS image --------------------------------
 xfs_note=""
-if [[ $(id -u) -ne 0 ]]; then
+if ! part clone; then
+  xfs_note="skipped"
+elif [[ $(id -u) -ne 0 ]]; then
   xfs_note="not run: loop-mounting an image needs root"
 elif ! truncate -s "$((size_mib * 3 + 1024))M" xfs.img || ! mkfs.xfs -q -m reflink=1 xfs.img; then
   xfs_note="not run: cannot make a reflink XFS image"
@@ -182,9 +194,35 @@ else
   cd "$work"
   umount "$mnt"
 fi
-[[ -z $xfs_note ]] || row "$size, xfs reflink: $xfs_note" "" "" "" "" ""
+[[ -z $xfs_note || $xfs_note == skipped ]] || row "$size, xfs reflink: $xfs_note" "" "" "" "" ""
+rm -f big
+
+# --- 5. a sparse file: 4 GiB holding 4 MiB of data --------------------------
+if part sparse; then
+  truncate -s 4G sparse
+  dd if=/dev/urandom of=sparse bs=1M count=4 seek=100 conv=notrunc status=none
+  sync
+  prepare_sparse="rm -rf _sparse dst; sync; cat sparse >/dev/null"
+  log="$work/sparse.times"
+  timed_rounds "$sparse_rounds" "$log" "$prepare_sparse" \
+    fsnap "$fsnap sparse" \
+    cp "cp sparse dst && sync dst"
+  r_sparse=$(ratio "$log" fsnap cp)
+  # Space: what each copy takes on disk, once written out.
+  kib() { echo $(($(stat -c '%b * %B' "$1") / 1024)); }
+  rm -rf _sparse dst
+  "$fsnap" sparse
+  cp sparse dst && sync dst
+  space_source=$(kib sparse)
+  space_fsnap=$(kib _sparse/*_sparse)
+  space_cp=$(kib dst)
+  row "4 GiB, 4 MiB data, $fs_type: fsnap / cp + sync" "$(fmt "$(seconds "$log" fsnap)" 4)" "$(fmt "$(seconds "$log" cp)" 4)" "$(fmt "$r_sparse" 2)" "$(spread "$log" fsnap cp)" "<= 1.5: $(verdict "$r_sparse" 1.5)"
+  row "4 GiB, 4 MiB data: KiB on disk, fsnap / cp" "$space_fsnap" "$space_cp" "" "" "<= $space_source + 1024: $(verdict "$space_fsnap" $((space_source + 1024)))"
+  rm -rf sparse _sparse dst
+fi
 
 # --- 3. list mode: 1,000 small files ----------------------------------------
+if part list; then
 mkdir list
 cd list
 for i in $(seq -w 1 1000); do
@@ -206,9 +244,11 @@ timed_rounds "$list_rounds" "$log" "$prepare_list" \
   shell "sh loop.sh"
 r_list=$(ratio "$log" fsnap shell)
 row "1,000 x 4 KiB, $fs_type: fsnap list / sh loop" "$(fmt "$(seconds "$log" fsnap)")" "$(fmt "$(seconds "$log" shell)")" "$(fmt "$r_list" 2)" "$(spread "$log" fsnap shell)" "< 1: $(verdict "$r_list" 0.99)"
+cd "$work"
+fi
 
 # "The same" allows for the few pages by which two runs of one program differ.
-row "peak RSS of fsnap (KiB): $size / 1 MiB file" "$rss_big" "$rss_small" "" "" "< 4096, same: $(awk -v a="$rss_big" -v b="$rss_small" 'BEGIN { print (a < 4096 && b < 4096 && (a - b) * (a - b) <= 256 * 256) ? "met" : "MISSED" }')"
+part large && row "peak RSS of fsnap (KiB): $size / 1 MiB file" "$rss_big" "$rss_small" "" "" "< 4096, same: $(awk -v a="$rss_big" -v b="$rss_small" 'BEGIN { print (a < 4096 && b < 4096 && (a - b) * (a - b) <= 256 * 256) ? "met" : "MISSED" }')"
 
 # --- the table, and every run's time for a closer look ----------------------
 results="$repo/build/bench-results"
@@ -218,7 +258,7 @@ echo "bench: the time of every run is in $results" >&2
 cpu=$(awk -F': ' '/^model name/ { print $2; exit }' /proc/cpuinfo)
 echo
 echo "$(date -u '+%Y-%m-%d %H:%M UTC'), $(uname -sr), $(nproc) x $cpu, $(awk '/MemTotal/ { printf "%d GiB", $2 / 1048576 }' /proc/meminfo)"
-echo "rounds after one warm-up: $rounds ($size), ${clone_rounds} (clone), $list_rounds (list); load average before: $load_before, after: $(cut -d' ' -f1-3 /proc/loadavg)"
+echo "parts:$parts; rounds after one warm-up: $rounds ($size), ${clone_rounds} (clone), $list_rounds (list), $sparse_rounds (sparse); load average before: $load_before, after: $(cut -d' ' -f1-3 /proc/loadavg)"
 echo "times: median seconds; ratio: median over rounds of fsnap/other, with the middle half of the rounds' ratios; sources in the page cache"
 echo
 printf '| %-58s | %10s | %10s | %6s | %11s | %-25s |\n' "case" "fsnap" "other" "ratio" "middle half" "target"

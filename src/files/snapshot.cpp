@@ -147,12 +147,13 @@ private:
             if (found == std::errc::no_such_file_or_directory) {
                 const auto ec = pending.publish(path, false);
                 if (!ec) break;
-                // Another run took the name just now: look at it again.
-                if (ec == std::errc::file_exists) continue;
-                return fail(Side::write, ec);
-            }
-            if (found) return fail(Side::write, found);
-            if (sameMoment(existing, fresh)) {
+                // Another run took the name just now, or a link that leads
+                // nowhere holds it: either way it is not this snapshot's to
+                // replace, and looking again could go on for ever.
+                if (ec != std::errc::file_exists) return fail(Side::write, ec);
+            } else if (found) {
+                return fail(Side::write, found);
+            } else if (sameMoment(existing, fresh)) {
                 if (auto ec = pending.publish(path, true)) return fail(Side::write, ec);
                 break;
             }

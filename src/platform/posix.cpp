@@ -1,13 +1,17 @@
 // POSIX implementation of the platform layer (Linux and other Unix systems).
 #include "platform/platform.hpp"
 
-#include <cerrno>
-#include <csignal>
-#include <ctime>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <climits>
+#include <csignal>
+#include <cstring>
+#include <ctime>
 #include <utility>
 
 #ifdef __linux__
@@ -181,11 +185,142 @@ std::error_code removeDirectory(const std::string& path) {
     return {};
 }
 
+// What the interrupt handler removes: the named file that a PendingFile
+// holds at the moment, if any. Set and cleared only outside the handler; the
+// flag goes up after the path is complete and down before it changes.
+namespace {
+
+char interruptedPath[PATH_MAX + 1];
+volatile std::sig_atomic_t interruptedPathSet = 0;
+
+void removeOnInterrupt(const std::string& path) {
+    interruptedPathSet = 0;
+    std::atomic_signal_fence(std::memory_order_seq_cst);
+    // A longer path cannot have been opened, so there is nothing to remove.
+    if (path.size() > PATH_MAX) return;
+    std::memcpy(interruptedPath, path.c_str(), path.size() + 1);
+    std::atomic_signal_fence(std::memory_order_seq_cst);
+    interruptedPathSet = 1;
+}
+
+void keepOnInterrupt() {
+    interruptedPathSet = 0;
+    std::atomic_signal_fence(std::memory_order_seq_cst);
+}
+
+// Removes the pending file, then ends the process by the same signal with its
+// default action, so that the exit status tells how the run ended. Only
+// async-signal-safe calls.
+extern "C" void onInterrupt(int signal) {
+    if (interruptedPathSet != 0) ::unlink(interruptedPath);
+    struct sigaction fallback {};
+    fallback.sa_handler = SIG_DFL;
+    ::sigemptyset(&fallback.sa_mask);
+    ::sigaction(signal, &fallback, nullptr);
+    sigset_t self;
+    ::sigemptyset(&self);
+    ::sigaddset(&self, signal);
+    ::sigprocmask(SIG_UNBLOCK, &self, nullptr);
+    ::raise(signal);
+    ::_exit(128 + signal);
+}
+
+constexpr int interrupts[] = {SIGINT, SIGTERM, SIGHUP};
+
+void catchInterrupts() {
+    struct sigaction action {};
+    action.sa_handler = onInterrupt;
+    ::sigemptyset(&action.sa_mask);
+    for (const int signal : interrupts) ::sigaddset(&action.sa_mask, signal);
+    for (const int signal : interrupts) {
+        struct sigaction previous {};
+        // A signal the caller chose to ignore (nohup, a background job of a
+        // shell without job control) stays ignored.
+        if (::sigaction(signal, nullptr, &previous) == 0 && previous.sa_handler == SIG_IGN) continue;
+        ::sigaction(signal, &action, nullptr);
+    }
+}
+
+#ifdef O_TMPFILE
+
+// Whether an unnamed file can be given a name later: through its entry in
+// /proc, which any process may use for its own descriptors.
+bool canNameUnnamedFiles() {
+    static const bool available = ::access("/proc/self/fd", X_OK) == 0;
+    return available;
+}
+
+// Errors by which a file system, or a kernel that predates it, refuses an
+// unnamed file: the named fallback copes with all of them.
+bool refusesUnnamedFiles(int error) {
+    return error == EOPNOTSUPP || error == EISDIR || error == EINVAL || error == ENOSYS;
+}
+
+#endif
+
+// Gives the open unnamed file fd the name path; errc::file_exists when an
+// entry has that name.
+std::error_code nameUnnamedFile(int fd, const std::string& path) {
+    const std::string self = "/proc/self/fd/" + std::to_string(fd);
+    if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) == -1) return lastError();
+    return {};
+}
+
+// Gives the open unnamed file fd a hidden name in folder that no other entry
+// has (see createHiddenFile), and says which.
+std::error_code nameHidden(int fd, const std::string& folder, std::string& path) {
+    static unsigned counter = 0;
+    const std::string prefix = folder + "/.fsnap-" + std::to_string(processId()) + "-link-";
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        std::string candidate = prefix + std::to_string(counter++) + ".tmp";
+        // Armed before the name exists: an interrupt in between finds
+        // nothing to remove, one after it removes the name.
+        removeOnInterrupt(candidate);
+        auto ec = nameUnnamedFile(fd, candidate);
+        if (!ec) {
+            path = std::move(candidate);
+            return {};
+        }
+        keepOnInterrupt();
+        if (ec != std::errc::file_exists) return ec;
+    }
+    return std::make_error_code(std::errc::file_exists);
+}
+
+}  // namespace
+
 PendingFile::~PendingFile() { discard(); }
 
 std::error_code PendingFile::create(const std::string& folder, std::uint32_t permissions) {
     if (auto ec = discard()) return ec;
-    if (auto ec = createHiddenFile(folder, permissions, file_, path_)) return ec;
+    if (hasNul(folder)) return invalidPath();
+    const auto mode = static_cast<mode_t>(permissions & 07777);
+#ifdef O_TMPFILE
+    // An unnamed file needs no removal: whatever ends the process, even a
+    // kill or a power cut, takes it away with the process.
+    if (canNameUnnamedFiles()) {
+        const int fd =
+            retryOnInterrupt([&] { return ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, mode); });
+        if (fd != -1) {
+            file_.adopt(fd);
+            folder_ = folder;
+            open_ = true;
+            return {};
+        }
+        if (!refusesUnnamedFiles(errno)) return lastError();
+    }
+#endif
+    // An interrupt between the file's creation and its path being armed
+    // would leave it behind: interrupts wait until both are done.
+    sigset_t interruptSet;
+    sigset_t previous;
+    ::sigemptyset(&interruptSet);
+    for (const int signal : interrupts) ::sigaddset(&interruptSet, signal);
+    ::sigprocmask(SIG_BLOCK, &interruptSet, &previous);
+    auto ec = createHiddenFile(folder, mode, file_, path_);
+    if (!ec) removeOnInterrupt(path_);
+    ::sigprocmask(SIG_SETMASK, &previous, nullptr);
+    if (ec) return ec;
     folder_ = folder;
     open_ = true;
     return {};
@@ -193,16 +328,36 @@ std::error_code PendingFile::create(const std::string& folder, std::uint32_t per
 
 std::error_code PendingFile::publish(const std::string& path, bool replace) {
     if (hasNul(path)) return invalidPath();
-    if (auto ec = file_.close()) return ec;
-    if (replace) {
-        if (::rename(path_.c_str(), path.c_str()) == -1) return lastError();
+    if (path_.empty()) {
+        // An unnamed file: a second link is its first name. It is closed
+        // only then; its data is synced, so closing cannot lose any of it.
+        if (replace) {
+            std::string hidden;
+            if (auto ec = nameHidden(fdOf(file_), folder_, hidden)) return ec;
+            if (::rename(hidden.c_str(), path.c_str()) == -1) {
+                const auto ec = lastError();
+                ::unlink(hidden.c_str());
+                keepOnInterrupt();
+                return ec;
+            }
+            keepOnInterrupt();
+        } else if (auto ec = nameUnnamedFile(fdOf(file_), path)) {
+            return ec;
+        }
+        file_.close();
     } else {
-        // A second link fails where any entry has the name; the hidden name
-        // goes once the snapshot's name is there.
-        if (::link(path_.c_str(), path.c_str()) == -1) return lastError();
-        ::unlink(path_.c_str());
+        if (auto ec = file_.close()) return ec;
+        if (replace) {
+            if (::rename(path_.c_str(), path.c_str()) == -1) return lastError();
+        } else {
+            // A second link fails where any entry has the name; the hidden
+            // name goes once the snapshot's name is there.
+            if (::link(path_.c_str(), path.c_str()) == -1) return lastError();
+            ::unlink(path_.c_str());
+        }
+        keepOnInterrupt();
+        path_.clear();
     }
-    path_.clear();
     open_ = false;
     return {};
 }
@@ -212,7 +367,10 @@ std::error_code PendingFile::discard() {
     open_ = false;
     file_.close();
     const std::string path = std::exchange(path_, {});
-    return path.empty() ? std::error_code{} : removeFile(path);
+    if (path.empty()) return {};
+    auto ec = removeFile(path);
+    keepOnInterrupt();
+    return ec;
 }
 
 bool isSeparator(char c) { return c == '/'; }
@@ -263,23 +421,28 @@ FastCopy cloneFile(int in, int out, std::error_code& error) {
     return FastCopy::failed;
 }
 
-// In-kernel copy: the data never passes through fsnap's memory. Explicit
-// offsets keep both descriptors at 0 for the plain loop should this give up.
+// Hands the pages written so far to the disk while the copy goes on, rather
+// than all at once in the sync that follows. Only a hint: the sync reports
+// any write error.
+void startWriteback(int out, loff_t& unhinted, ssize_t copied) {
+    unhinted += copied;
+    if (static_cast<std::size_t>(unhinted) < systemCopyChunk) return;
+    ::sync_file_range(out, 0, 0, SYNC_FILE_RANGE_WRITE);
+    unhinted = 0;
+}
+
+// In-kernel copy of the whole file: the data never passes through fsnap's
+// memory. Explicit offsets keep both descriptors at 0 for the plain loop
+// should this give up.
 FastCopy copyInKernel(int in, int out, std::error_code& error) {
     loff_t inOffset = 0;
     loff_t outOffset = 0;
-    loff_t writtenBack = 0;
+    loff_t unhinted = 0;
     for (;;) {
         const ssize_t n = retryOnInterrupt(
             [&] { return ::copy_file_range(in, &inOffset, out, &outOffset, systemCopyChunk, 0U); });
         if (n > 0) {
-            // A large file's pages go to the disk while the copy goes on,
-            // rather than all at once in the sync that follows. Only a hint:
-            // the sync reports any write error.
-            if (static_cast<std::size_t>(outOffset - writtenBack) >= systemCopyChunk) {
-                ::sync_file_range(out, writtenBack, outOffset - writtenBack, SYNC_FILE_RANGE_WRITE);
-                writtenBack = outOffset;
-            }
+            startWriteback(out, unhinted, n);
             continue;  // a short copy just goes on from the new offsets
         }
         if (n == 0) {
@@ -294,12 +457,92 @@ FastCopy copyInKernel(int in, int out, std::error_code& error) {
     }
 }
 
+// How a copy of the source's data segments went; unknown when the file
+// system cannot say where its data lies.
+enum class SparseCopy { done, unknown, unsupported, failed };
+
+// Copies only the data segments of a file of the given size into the empty
+// out, in the kernel, at the same offsets, and then sets out's size: holes
+// stay holes, at the start, in the middle and at the end. Segments are what
+// the file system stores, so zeros it really keeps are copied as data.
+SparseCopy copySegments(int in, int out, off_t size, std::error_code& error) {
+    loff_t unhinted = 0;
+    bool copied = false;
+    // Until the first byte is written the plain loop can still take over;
+    // the lseeks moved the source's offset, which it needs at 0.
+    const auto giveUp = [&](SparseCopy result) {
+        if (::lseek(in, 0, SEEK_SET) == -1) {
+            error = lastError();
+            return SparseCopy::failed;
+        }
+        return result;
+    };
+    off_t offset = 0;
+    off_t end = 0;  // where the data copied so far ends
+    while (offset < size) {
+        const off_t data = ::lseek(in, offset, SEEK_DATA);
+        if (data == -1 && errno == ENXIO) break;  // only a hole up to the end
+        const off_t hole = data == -1 ? -1 : ::lseek(in, data, SEEK_HOLE);
+        if (hole == -1) {
+            if (!copied && meansUnsupported(errno)) return giveUp(SparseCopy::unknown);
+            error = lastError();
+            return SparseCopy::failed;
+        }
+        loff_t inOffset = data;
+        loff_t outOffset = data;
+        while (inOffset < hole) {
+            const auto want = std::min(static_cast<std::size_t>(hole - inOffset), systemCopyChunk);
+            const ssize_t n =
+                retryOnInterrupt([&] { return ::copy_file_range(in, &inOffset, out, &outOffset, want, 0U); });
+            if (n > 0) {
+                copied = true;
+                startWriteback(out, unhinted, n);
+                continue;
+            }
+            // A source whose reads yield nothing where it claims data (some
+            // /sys files), or one the kernel cannot copy from.
+            if (!copied && (n == 0 || meansUnsupported(errno))) return giveUp(SparseCopy::unsupported);
+            // The file has shrunk under the copy; the caller's look at it
+            // afterwards sees that.
+            if (n == 0) return SparseCopy::done;
+            error = lastError();
+            return SparseCopy::failed;
+        }
+        offset = hole;
+        end = hole;
+    }
+    // A hole at the end: the size alone makes it.
+    if (end < size && ::ftruncate(out, size) == -1) {
+        error = lastError();
+        return SparseCopy::failed;
+    }
+    return SparseCopy::done;
+}
+
 }  // namespace
 
 FastCopy copyInSystem(File& src, File& dst, std::error_code& error) {
     const int in = static_cast<int>(src.native());
     const int out = static_cast<int>(dst.native());
     if (const FastCopy result = cloneFile(in, out, error); result != FastCopy::unsupported) return result;
+    struct stat info {};
+    if (::fstat(in, &info) == -1) {
+        error = lastError();
+        return FastCopy::failed;
+    }
+    // A size of 0 may be a /proc file that reads as text: the whole-file
+    // copy finds out.
+    if (!S_ISREG(info.st_mode) || info.st_size == 0) return copyInKernel(in, out, error);
+    switch (copySegments(in, out, info.st_size, error)) {
+        case SparseCopy::done:
+            return FastCopy::done;
+        case SparseCopy::failed:
+            return FastCopy::failed;
+        case SparseCopy::unsupported:
+            return FastCopy::unsupported;
+        case SparseCopy::unknown:
+            break;
+    }
     return copyInKernel(in, out, error);
 }
 
@@ -341,6 +584,7 @@ void prepareProcess() {
     // A reader that goes away (fsnap | head -1) must not kill a run that is
     // still taking snapshots: the write fails with EPIPE instead.
     std::signal(SIGPIPE, SIG_IGN);
+    catchInterrupts();
 }
 
 std::vector<std::string> arguments(int argc, char** argv) {

@@ -1,14 +1,9 @@
 // Faults that only POSIX systems let a test cause: a file-size limit, a full
-// file system, a process killed mid-copy, and names that are not UTF-8.
-#include <fcntl.h>
-#include <signal.h>
-#include <sys/mount.h>
-#include <sys/stat.h>
+// file system, and names that are not UTF-8. (Interrupts and kills in the
+// middle of a copy: snapshot_posix_test.cpp.)
 #include <sys/wait.h>
-#include <unistd.h>
 
 #include <cerrno>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -19,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include "faults.hpp"
+#include "mounts_posix.hpp"
 
 namespace fsnap {
 namespace {
@@ -60,31 +56,6 @@ TEST_F(PosixFaults, WriteFailsInTheMiddleOfALargeCopy) {
     expectNoTemporaryFiles();
 }
 
-// A small tmpfs mounted on a folder; unmounted again whatever happens.
-class TmpfsMount {
-public:
-    TmpfsMount(const std::string& path, const char* size) : path_(fs::absolute(path).string()) {
-        const std::string options = std::string("size=") + size;
-        if (::mount("tmpfs", path_.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, options.c_str()) == 0)
-            mounted_ = true;
-        else
-            error_ = errno;
-    }
-    ~TmpfsMount() {
-        if (mounted_) ::umount2(path_.c_str(), MNT_DETACH);
-    }
-    TmpfsMount(const TmpfsMount&) = delete;
-    TmpfsMount& operator=(const TmpfsMount&) = delete;
-
-    [[nodiscard]] bool mounted() const { return mounted_; }
-    [[nodiscard]] int error() const { return error_; }
-
-private:
-    std::string path_;
-    bool mounted_ = false;
-    int error_ = 0;
-};
-
 // Runs a shell command, returning its exit status and what it printed.
 int runCommand(const std::string& command, std::string& output) {
     FILE* pipe = ::popen((command + " 2>&1").c_str(), "r");
@@ -102,7 +73,7 @@ TEST_F(PosixFaults, FullDisk) {
     writeFile("big.bin", patternBytes(3 * 1024 * 1024 + 5));
     writeWatchList("big.bin");
     fs::create_directory("_big.bin");
-    TmpfsMount disk("_big.bin", "1m");
+    test::TmpfsMount disk("_big.bin", "1m");
     if (!disk.mounted()) {
         // Without the right to mount, a user and mount namespace of our own
         // gives it: run this very test again inside one.
@@ -131,98 +102,6 @@ TEST_F(PosixFaults, FullDisk) {
     EXPECT_EQ(run.err, "fsnap: cannot snapshot 'big.bin': No space left on device\n");
     expectOnlyEarlierSnapshot("big.bin");
     expectNoTemporaryFiles();
-}
-
-// Polls for a condition until it holds or the generous deadline passes.
-template <typename Condition>
-bool eventually(Condition condition) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > deadline) return false;
-        ::usleep(1000);
-    }
-    return true;
-}
-
-// The size of the temporary copy in folder, or -1 while there is none.
-long long temporarySize(const std::string& folder) {
-    for (const auto& name : listFolder(folder)) {
-        if (!name.starts_with(".fsnap-")) continue;
-        struct stat info {};
-        if (::stat((folder + "/" + name).c_str(), &info) == 0) return info.st_size;
-    }
-    return -1;
-}
-
-// Killed while copying: the source is a FIFO, so the copy provably stands
-// part-way when the kill comes. Nothing may then sit under the snapshot's
-// name but the earlier snapshot of the same second.
-TEST_F(PosixFaults, KilledInTheMiddleOfACopy) {
-    ASSERT_EQ(::mkfifo("big.bin", 0666), 0) << std::strerror(errno);
-    plantEarlierSnapshot("big.bin");
-
-    const std::string binary = test::fsnapBinary();
-    const pid_t pid = ::fork();
-    ASSERT_NE(pid, -1);
-    if (pid == 0) {
-        const int null = ::open("/dev/null", O_RDWR);
-        ::dup2(null, STDIN_FILENO);
-        ::dup2(null, STDOUT_FILENO);
-        ::dup2(null, STDERR_FILENO);
-        for (const auto& [name, value] : options_.environment) ::setenv(name.c_str(), value.c_str(), 1);
-        ::execl(binary.c_str(), binary.c_str(), "big.bin", static_cast<char*>(nullptr));
-        ::_exit(127);
-    }
-    bool exited = false;
-    const auto stillRunning = [&] {
-        int status = 0;
-        if (!exited && ::waitpid(pid, &status, WNOHANG) == pid) exited = true;
-        return !exited;
-    };
-
-    // fsnap opens the FIFO for reading; until then there is no reader.
-    int writer = -1;
-    const bool opened = eventually([&] {
-        writer = ::open("big.bin", O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-        return writer != -1 || !stillRunning();
-    });
-    const std::string part = patternBytes(65536);
-    std::size_t fed = 0;
-    if (opened && writer != -1) {
-        // Fits the pipe's buffer; fsnap copies it and then waits for more.
-        const ssize_t n = ::write(writer, part.data(), part.size());
-        fed = n > 0 ? static_cast<std::size_t>(n) : 0;
-    }
-    const bool copying =
-        fed > 0 && eventually([&] {
-            return temporarySize("_big.bin") == static_cast<long long>(fed) || !stillRunning();
-        });
-    const bool wasRunning = stillRunning();
-    ::kill(pid, SIGKILL);
-    int status = 0;
-    if (!exited) ::waitpid(pid, &status, 0);
-    if (writer != -1) ::close(writer);
-
-    ASSERT_TRUE(opened && writer != -1) << "fsnap never opened the source";
-    ASSERT_GT(fed, 0u);
-    ASSERT_TRUE(copying && wasRunning) << "fsnap did not stop mid-copy";
-    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
-
-    // The temporary copy stays (nothing could remove it), hidden by its
-    // leading dot; the earlier snapshot is untouched.
-    const Names files = listFolder("_big.bin");
-    ASSERT_EQ(files.size(), 2u);
-    EXPECT_TRUE(files[0].starts_with(".fsnap-")) << files[0];
-    EXPECT_EQ(readFile("_big.bin/" + files[0]), part.substr(0, fed));
-    EXPECT_EQ(files[1], stamp_ + "_big.bin");
-    EXPECT_EQ(readFile("_big.bin/" + files[1]), earlierBytes);
-
-    // A later run is not put off by the leftover.
-    ::unlink("big.bin");
-    writeFile("big.bin", "complete");
-    const auto rerun = runFsnap({"big.bin"}, options_);
-    EXPECT_EQ(rerun.exitCode, 0) << rerun.err;
-    EXPECT_EQ(readFile("_big.bin/" + stamp_ + "_big.bin"), clockIsFrozen() ? "complete" : earlierBytes);
 }
 
 // Names are bytes: one that is not UTF-8 is printed and snapshotted as is.

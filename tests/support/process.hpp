@@ -17,6 +17,8 @@ struct RunOptions {
     // Lower the child's file-size limit to this many bytes (0 = off); only
     // where canLimitFileSize() says so.
     unsigned long long fileSizeLimit = 0;
+    // The child's umask; -1 keeps the test's own (POSIX only).
+    int umask = -1;
 };
 
 struct RunResult {
@@ -34,6 +36,7 @@ bool canLimitFileSize();
 
 // Environment that makes the child's clock stand still at the given Unix
 // time, read in the given time zone; nullopt where this cannot be done.
+// File times stay the file system's own.
 std::optional<std::map<std::string, std::string>> frozenClock(long long unixTime,
                                                               const std::string& timeZone);
 

@@ -3,6 +3,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -57,6 +58,8 @@ std::optional<std::map<std::string, std::string>> frozenClock(long long unixTime
                                                               const std::string& timeZone) {
     // libfaketime, preloaded into the child, answers every clock call with
     // this time; "%s" makes it take a plain Unix time, independent of TZ.
+    // NO_FAKE_STAT leaves the times that stat() reports alone: they come
+    // from the file system's clock, as fsnap expects.
     for (const char* library :
          {"/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1",
           "/usr/lib/aarch64-linux-gnu/faketime/libfaketime.so.1", "/usr/lib/faketime/libfaketime.so.1"}) {
@@ -64,6 +67,7 @@ std::optional<std::map<std::string, std::string>> frozenClock(long long unixTime
             return std::map<std::string, std::string>{{"LD_PRELOAD", library},
                                                       {"FAKETIME_FMT", "%s"},
                                                       {"FAKETIME", std::to_string(unixTime)},
+                                                      {"NO_FAKE_STAT", "1"},
                                                       {"TZ", timeZone}};
     }
     return std::nullopt;
@@ -95,6 +99,7 @@ RunResult runFsnap(const std::vector<std::string>& args, const RunOptions& optio
         // The child starts with default signal handling, as from a shell.
         ::signal(SIGPIPE, SIG_DFL);
         ::signal(SIGXFSZ, options.fileSizeLimit ? SIG_IGN : SIG_DFL);
+        if (options.umask >= 0) ::umask(static_cast<mode_t>(options.umask));
         if (options.fileSizeLimit) {
             rlimit limit{options.fileSizeLimit, options.fileSizeLimit};
             ::setrlimit(RLIMIT_FSIZE, &limit);

@@ -16,6 +16,7 @@
 
 #include "file_bytes.hpp"
 #include "files/files.hpp"
+#include "mounts_posix.hpp"
 #include "platform/platform.hpp"
 #include "scoped_temp_dir.hpp"
 
@@ -127,40 +128,86 @@ TEST_F(CopyPaths, FifoFallsBackToReadingIt) {
     EXPECT_EQ(readFile("snap/copy"), bytes);
 }
 
-// Runs a shell command quietly; true when it exits with status 0.
-bool shell(const std::string& command) { return std::system((command + " >/dev/null 2>&1").c_str()) == 0; }
-
-// An XFS image with reflink, loop-mounted in the test's folder for the
-// test's lifetime.
-class XfsMount {
-public:
-    // Empty when mounted, else why it could not be.
-    std::string mount() {
-        if (::geteuid() != 0) return "mounting a file system image needs root";
-        if (!fs::exists("/dev/loop-control")) return "no loop devices here";
-        if (!shell("command -v mkfs.xfs")) return "mkfs.xfs is not installed (Debian package xfsprogs)";
-        // Sparse: it takes real space only for what the test writes.
-        writeFile("xfs.img", "");
-        fs::resize_file("xfs.img", 512u << 20);
-        if (!shell("mkfs.xfs -q -m reflink=1 xfs.img")) return "mkfs.xfs cannot make a reflink file system";
-        fs::create_directory("xfs");
-        if (!shell("mount -o loop xfs.img xfs")) return "cannot loop-mount an image here";
-        mounted_ = true;
-        return {};
-    }
-
-    ~XfsMount() {
-        if (mounted_) shell("umount xfs");
-    }
-
-private:
-    bool mounted_ = false;
+// A file laid out as data, stored zeros and holes. Offsets and lengths in
+// bytes; what lies between the pieces, and after the last up to size, is a
+// hole.
+struct Layout {
+    const char* title;
+    struct Piece {
+        std::size_t offset;
+        std::size_t length;
+        bool zeros;  // zero bytes written, so stored, rather than a pattern
+    };
+    std::vector<Piece> pieces;
+    std::size_t size;
 };
+
+constexpr std::size_t MiB = std::size_t{1} << 20;
+
+const Layout layouts[] = {
+    {"no hole, size part-way into a block", {{0, 100000, false}}, 100000},
+    {"hole at the start", {{2 * MiB, 5000, false}}, 2 * MiB + 5000},
+    {"hole at the end, size part-way into a block", {{0, MiB, false}}, 5 * MiB + 123},
+    {"holes between pieces, one longer than a copy request",
+     {{0, 65536, false}, {MiB, 9 * MiB, false}, {12 * MiB, 100, false}},
+     13 * MiB},
+    {"all hole", {}, 10 * MiB + 1},
+    {"stored zeros stay stored", {{0, MiB, true}, {2 * MiB, 4096, false}}, 3 * MiB},
+};
+
+// Blocks of 512 bytes the file takes on disk, once written out.
+long long blocksOf(const std::string& path) {
+    platform::File file;
+    if (platform::openForReading(path, file) || platform::syncFile(file)) return -1;
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0) return -1;
+    return static_cast<long long>(info.st_blocks);
+}
+
+// A sparse source is copied as data and holes: the same bytes, and no more
+// blocks than the source takes (give or take one 4 KiB block of the file
+// system's own bookkeeping).
+TEST_F(CopyPaths, SparseFileKeepsItsHoles) {
+    int n = 0;
+    for (const Layout& layout : layouts) {
+        SCOPED_TRACE(layout.title);
+        const std::string source = "sparse" + std::to_string(n);
+        const std::string copy = "snap/copy" + std::to_string(n++);
+        std::string expected(layout.size, '\0');
+        {
+            const int fd = ::open(source.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+            ASSERT_NE(fd, -1);
+            for (const auto& piece : layout.pieces) {
+                const std::string bytes =
+                    piece.zeros ? std::string(piece.length, '\0') : patternBytes(piece.length);
+                expected.replace(piece.offset, piece.length, bytes);
+                ASSERT_EQ(::pwrite(fd, bytes.data(), bytes.size(), static_cast<off_t>(piece.offset)),
+                          static_cast<ssize_t>(bytes.size()));
+            }
+            ASSERT_EQ(::ftruncate(fd, static_cast<off_t>(layout.size)), 0);
+            ::close(fd);
+        }
+        std::error_code ec;
+        const FastCopy result = copyInSystem(source, copy, ec);
+        ASSERT_EQ(result, FastCopy::done) << describe(result) << ": " << ec.message();
+        EXPECT_TRUE(readFile(copy) == expected) << "the bytes differ";
+
+        const long long sourceBlocks = blocksOf(source);
+        const long long copyBlocks = blocksOf(copy);
+        std::size_t stored = 0;
+        for (const auto& piece : layout.pieces) stored += piece.length;
+        // A file system without holes stores every byte; then there is
+        // nothing to keep.
+        if (static_cast<std::size_t>(sourceBlocks) * 512 >= layout.size) continue;
+        EXPECT_LE(copyBlocks, sourceBlocks + 8);
+        EXPECT_GE(copyBlocks * 512, static_cast<long long>(stored)) << "stored bytes became holes";
+    }
+}
 
 TEST(CopyPathsXfs, CloneSharesTheSourceBlocks) {
     test::ScopedTempDir dir;
-    XfsMount xfs;
-    if (const std::string why = xfs.mount(); !why.empty()) GTEST_SKIP() << why;
+    test::XfsMount xfs;
+    if (const std::string why = xfs.mount("xfs", true); !why.empty()) GTEST_SKIP() << why;
     fs::create_directory("xfs/snap");
     // A size that ends part-way into a block, as most files do.
     const std::string bytes = patternBytes((8u << 20) + 7);
