@@ -113,7 +113,7 @@ private:
                 if (auto ec = pending.discard()) return fail(Side::write, ec);
                 if (auto ec = platform::rewind(source_)) return fail(Side::source, ec);
             }
-            if (auto ec = createPending(pending, before.permissions)) return fail(Side::write, ec);
+            if (auto ec = createPending(pending)) return fail(Side::write, ec);
             if (auto ec = copyData(source_, pending.file())) return fail(sideOfCopyError(ec), ec);
             platform::FileState after;
             if (auto ec = platform::stateOf(source_, after)) return fail(Side::source, ec);
@@ -126,13 +126,13 @@ private:
     // Creates the pending file, readable and writable by no one the source
     // keeps out. Should another run have removed the folder it had made
     // (its snapshot failed while this one began), the folder is made again.
-    std::error_code createPending(platform::PendingFile& pending, std::uint32_t permissions) {
-        auto ec = pending.create(target_.folder, permissions & 0666);
+    std::error_code createPending(platform::PendingFile& pending) {
+        auto ec = pending.create(target_.folder, source_);
         if (ec != std::errc::no_such_file_or_directory) return ec;
         bool made = false;
         if (auto again = makeFolder(target_.folder, made)) return again;
         madeFolder_ = madeFolder_ || made;
-        return pending.create(target_.folder, permissions & 0666);
+        return pending.create(target_.folder, source_);
     }
 
     // Gives the synced snapshot its name: the stamp's, unless an older

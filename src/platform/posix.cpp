@@ -165,7 +165,16 @@ std::error_code makeDirectory(const std::string& path) {
     // The new folder is an entry of its parent: unless that is synced too, a
     // power cut can take the folder away with every snapshot renamed into it.
     const std::size_t slash = path.rfind('/');
-    return syncDirectory(slash == std::string::npos ? std::string(".") : path.substr(0, slash));
+    const std::string parent = slash == std::string::npos ? std::string(".")
+                               : slash == 0               ? std::string("/")
+                                                          : path.substr(0, slash);
+    if (auto ec = syncDirectory(parent)) {
+        // Not durably made is not made: take it away again, so that the
+        // failure leaves the disk as it was.
+        ::rmdir(path.c_str());
+        return ec;
+    }
+    return {};
 }
 
 bool isDirectory(const std::string& path) {
@@ -324,6 +333,14 @@ std::error_code PendingFile::create(const std::string& folder, std::uint32_t per
     folder_ = folder;
     open_ = true;
     return {};
+}
+
+// What protects a file here is its permission bits: the snapshot gets the
+// source's read and write bits, never its execute bits.
+std::error_code PendingFile::create(const std::string& folder, File& source) {
+    FileState state;
+    if (auto ec = stateOf(source, state)) return ec;
+    return create(folder, state.permissions & 0666);
 }
 
 std::error_code PendingFile::publish(const std::string& path, bool replace) {

@@ -51,7 +51,7 @@ TEST_F(PosixFaults, WriteFailsInTheMiddleOfALargeCopy) {
     const auto run = runFsnap({}, options_);
 
     expectNeighboursSnapshotted(run, "big.bin");
-    EXPECT_EQ(run.err, "fsnap: cannot snapshot 'big.bin': File too large\n");
+    EXPECT_EQ(run.err, "fsnap: cannot write snapshot of 'big.bin' into '_big.bin': File too large\n");
     expectOnlyEarlierSnapshot("big.bin");
     expectNoTemporaryFiles();
 }
@@ -99,14 +99,16 @@ TEST_F(PosixFaults, FullDisk) {
     const auto run = runFsnap({}, options_);
 
     expectNeighboursSnapshotted(run, "big.bin");
-    EXPECT_EQ(run.err, "fsnap: cannot snapshot 'big.bin': No space left on device\n");
+    EXPECT_EQ(run.err,
+              "fsnap: cannot write snapshot of 'big.bin' into '_big.bin': No space left on device\n");
     expectOnlyEarlierSnapshot("big.bin");
     expectNoTemporaryFiles();
 }
 
 // Names are bytes: one that is not UTF-8 is printed and snapshotted as is.
+// (Not at the very start of the list with FF FE, which marks UTF-16.)
 TEST_F(PosixFaults, NameThatIsNotUtf8) {
-    const std::string name = "\xFF\xFE\x80.txt";
+    const std::string name = "\x80\xFF\xFE.txt";
     writeFile(name, "bytes");
     writeFile("._", name + "\n");
 

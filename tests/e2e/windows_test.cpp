@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include "file_bytes.hpp"
+#include "files/files.hpp"
 #include "platform/platform.hpp"
 #include "process.hpp"
 #include "scoped_temp_dir.hpp"
@@ -100,9 +101,11 @@ TEST_F(Windows, InvalidUtf8BecomesReplacementCharacters) {
 TEST_F(Windows, ArgumentsKeepQuotesAndBackslashes) {
     for (const std::string name : {"a\"b", "say \"hi\"", "a\\\"b", "a\\\\\"b", "\"", "x\" y"}) {
         SCOPED_TRACE(name);
-        const auto run = runFsnap({name, "ignored"});
+        const auto run = runFsnap({name});
         EXPECT_EQ(run.exitCode, 1);
-        EXPECT_EQ(run.err, "fsnap: cannot snapshot '" + name + "': " + systemText(ERROR_INVALID_NAME) + "\n");
+        EXPECT_TRUE(run.err.starts_with("fsnap: cannot read '" + name + "': ")) << run.err;
+        EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+        EXPECT_EQ(listFolder("."), Names{});
     }
 }
 
@@ -136,11 +139,11 @@ TEST_F(Windows, SnapshotPathLongerThanMaxPath) {
     EXPECT_EQ(readFile("_" + name + "/" + files[0]), "long");
 }
 
-TEST_F(Windows, EmptyArgumentIsTheWorkingDirectory) {
+TEST_F(Windows, EmptyArgumentNamesNoFile) {
     const auto run = runFsnap({""});
     EXPECT_EQ(run.exitCode, 1);
-    EXPECT_EQ(run.err, "fsnap: cannot snapshot '': " + systemText(ERROR_ACCESS_DENIED) + "\n");
-    EXPECT_EQ(listFolder("_"), Names{});
+    EXPECT_EQ(run.err, "fsnap: cannot snapshot '': " + make_error_code(Error::noFileName).message() + "\n");
+    EXPECT_EQ(listFolder("."), Names{});
 }
 
 // Another program holds the source open: fsnap takes no lock of its own, so
@@ -171,8 +174,7 @@ TEST_F(Windows, SourceOpenElsewhere) {
             EXPECT_EQ(readFile("_a.txt/" + files[0]), "being edited");
         } else {
             EXPECT_EQ(run.exitCode, 1);
-            EXPECT_EQ(run.err,
-                      "fsnap: cannot snapshot 'a.txt': " + systemText(ERROR_SHARING_VIOLATION) + "\n");
+            EXPECT_EQ(run.err, "fsnap: cannot read 'a.txt': " + systemText(ERROR_SHARING_VIOLATION) + "\n");
             EXPECT_EQ(listFolder("_a.txt"), Names{});
         }
     }
