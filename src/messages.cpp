@@ -97,8 +97,9 @@ std::string messageLine(std::string_view what, const std::error_code& reason) {
     return line;
 }
 
-std::string snapshotFailureLine(std::string_view name, const SnapshotTarget& target,
-                                const SnapshotFailure& failure) {
+namespace {
+
+std::string failureLine(std::string_view name, const SnapshotTarget& target, const SnapshotFailure& failure) {
     using Side = SnapshotFailure::Side;
     // fsnap's own reasons (not a file, changed, names) say what went wrong
     // without help; the system's reasons need the side they came from.
@@ -117,6 +118,18 @@ std::string snapshotFailureLine(std::string_view name, const SnapshotTarget& tar
             break;
     }
     return messageLine("cannot snapshot " + quoteName(name), failure.error);
+}
+
+}  // namespace
+
+std::string snapshotFailureLine(std::string_view name, const SnapshotTarget& target,
+                                const SnapshotFailure& failure) {
+    std::string lines = failureLine(name, target, failure);
+    if (failure.leftover)
+        lines += messageLine("cannot remove the unfinished snapshot of " + quoteName(name) + " from " +
+                                 quoteName(target.folder),
+                             failure.leftover);
+    return lines;
 }
 
 std::string refusedNameLine(std::string_view name, const std::error_code& reason) {

@@ -21,7 +21,8 @@ std::string messageLine(std::string_view what, const std::error_code& reason);
 
 // The line reporting that the snapshot of name (as it was given) failed,
 // naming the side that failed: reading the file, making its snapshot
-// folder, or writing the snapshot into that folder.
+// folder, or writing the snapshot into that folder; followed by a second
+// line when the unfinished snapshot could not be removed again.
 std::string snapshotFailureLine(std::string_view name, const SnapshotTarget& target,
                                 const SnapshotFailure& failure);
 

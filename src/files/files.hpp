@@ -76,6 +76,9 @@ struct SnapshotFailure {
     };
     Side side;
     std::error_code error;
+    // Why the unfinished snapshot could not be removed again, if it could
+    // not: it then stays in the folder under its hidden name.
+    std::error_code leftover{};
 };
 
 // Takes one snapshot, in order: check the source, make the folder, copy

@@ -19,7 +19,7 @@ constexpr int laterStamps = 3;
 
 constexpr std::int64_t nanosecondsPerSecond = 1'000'000'000;
 
-SnapshotFailure fail(Side side, std::error_code error) { return {side, error}; }
+SnapshotFailure fail(Side side, std::error_code error) { return {side, error, {}}; }
 
 // What a source must be: a plain file, links followed.
 std::error_code refuseNonFiles(const platform::FileState& state) {
@@ -78,6 +78,7 @@ public:
         // failed. It is empty by now; if another run has put a file into
         // it in the meantime, the removal fails and the folder stays.
         if (madeFolder_ && !published_) platform::removeDirectory(target_.folder);
+        if (madeFolder_) platform::keepFolderOnInterrupt();
     }
     Snapshot(const Snapshot&) = delete;
     Snapshot& operator=(const Snapshot&) = delete;
@@ -91,8 +92,19 @@ public:
         if (!platform::nameFits(target_.parent, stamp + "_" + target_.name))
             return fail(Side::other, Error::nameTooLong);
         if (auto ec = makeFolder(target_.folder, madeFolder_)) return fail(Side::folder, ec);
+        if (madeFolder_) platform::removeFolderOnInterrupt(target_.folder);
 
         platform::PendingFile pending;
+        auto failure = writeAndName(pending, before, stamp);
+        // Removed here rather than left to the destructor, so that a file
+        // that cannot be removed is reported, not left behind in silence.
+        if (failure) failure->leftover = pending.discard();
+        return failure;
+    }
+
+private:
+    std::optional<SnapshotFailure> writeAndName(platform::PendingFile& pending,
+                                                const platform::FileState& before, const std::string& stamp) {
         if (auto failure = copyUnchanged(before, pending)) return failure;
         // A failed sync is final: the kernel may already have dropped the
         // dirty pages, so a second sync could report success for lost data.
@@ -104,7 +116,6 @@ public:
         return std::nullopt;
     }
 
-private:
     // Copies the source into pending until one copy saw no change to the
     // source from start to end, or the attempts run out.
     std::optional<SnapshotFailure> copyUnchanged(platform::FileState before, platform::PendingFile& pending) {

@@ -161,6 +161,13 @@ private:
     bool open_ = false;
 };
 
+// The folder just made for the snapshot under way: until it is kept, an
+// interrupt removes it again, after the pending file in it, so that an
+// interrupted first snapshot leaves nothing behind. Only an empty folder
+// is removed.
+void removeFolderOnInterrupt(const std::string& path);
+void keepFolderOnInterrupt();
+
 // Path syntax, pure functions. A separator ends a folder's name in a path:
 // '/' everywhere, and the backslash on Windows as well.
 bool isSeparator(char c);

@@ -194,34 +194,45 @@ std::error_code removeDirectory(const std::string& path) {
     return {};
 }
 
-// What the interrupt handler removes: the named file that a PendingFile
-// holds at the moment, if any. Set and cleared only outside the handler; the
-// flag goes up after the path is complete and down before it changes.
 namespace {
 
-char interruptedPath[PATH_MAX + 1];
-volatile std::sig_atomic_t interruptedPathSet = 0;
+// A path the interrupt handler removes: set and cleared only outside the
+// handler; the flag goes up after the path is complete and down before it
+// changes.
+struct InterruptPath {
+    char text[PATH_MAX + 1];
+    volatile std::sig_atomic_t set = 0;
 
-void removeOnInterrupt(const std::string& path) {
-    interruptedPathSet = 0;
-    std::atomic_signal_fence(std::memory_order_seq_cst);
-    // A longer path cannot have been opened, so there is nothing to remove.
-    if (path.size() > PATH_MAX) return;
-    std::memcpy(interruptedPath, path.c_str(), path.size() + 1);
-    std::atomic_signal_fence(std::memory_order_seq_cst);
-    interruptedPathSet = 1;
-}
+    void arm(const std::string& path) {
+        disarm();
+        // A longer path cannot have been made, so there is nothing to remove.
+        if (path.size() > PATH_MAX) return;
+        std::memcpy(text, path.c_str(), path.size() + 1);
+        std::atomic_signal_fence(std::memory_order_seq_cst);
+        set = 1;
+    }
 
-void keepOnInterrupt() {
-    interruptedPathSet = 0;
-    std::atomic_signal_fence(std::memory_order_seq_cst);
-}
+    void disarm() {
+        set = 0;
+        std::atomic_signal_fence(std::memory_order_seq_cst);
+    }
+};
+
+// The named file that a PendingFile holds at the moment, and the folder made
+// for the snapshot under way.
+InterruptPath pendingPath;
+InterruptPath newFolder;
+
+void removeOnInterrupt(const std::string& path) { pendingPath.arm(path); }
+
+void keepOnInterrupt() { pendingPath.disarm(); }
 
 // Removes the pending file, then ends the process by the same signal with its
 // default action, so that the exit status tells how the run ended. Only
 // async-signal-safe calls.
 extern "C" void onInterrupt(int signal) {
-    if (interruptedPathSet != 0) ::unlink(interruptedPath);
+    if (pendingPath.set != 0) ::unlink(pendingPath.text);
+    if (newFolder.set != 0) ::rmdir(newFolder.text);
     struct sigaction fallback {};
     fallback.sa_handler = SIG_DFL;
     ::sigemptyset(&fallback.sa_mask);
@@ -297,6 +308,10 @@ std::error_code nameHidden(int fd, const std::string& folder, std::string& path)
 }
 
 }  // namespace
+
+void removeFolderOnInterrupt(const std::string& path) { newFolder.arm(path); }
+
+void keepFolderOnInterrupt() { newFolder.disarm(); }
 
 PendingFile::~PendingFile() { discard(); }
 

@@ -365,6 +365,7 @@ struct Pending {
 std::mutex pendingLock;
 std::vector<Pending> pendingFiles;
 bool interrupted = false;  // the console handler has run; nothing more is published
+std::string newFolder;     // the folder made for the snapshot under way, if any
 
 std::vector<Pending>::iterator findPending(const PendingFile* owner) {
     return std::find_if(pendingFiles.begin(), pendingFiles.end(),
@@ -387,8 +388,26 @@ BOOL WINAPI onConsoleEvent(DWORD /*event*/) {
     const std::lock_guard lock(pendingLock);
     interrupted = true;
     for (const Pending& pending : pendingFiles) removeNow(pending);
+    // Goes only if it is empty by now: a pending file marked for deletion
+    // still stands in it until the process ends, and then the folder stays.
+    std::wstring wide;
+    if (!newFolder.empty() && !widenPath(newFolder, wide)) ::RemoveDirectoryW(wide.c_str());
     return FALSE;
 }
+
+}  // namespace
+
+void removeFolderOnInterrupt(const std::string& path) {
+    const std::lock_guard lock(pendingLock);
+    newFolder = path;
+}
+
+void keepFolderOnInterrupt() {
+    const std::lock_guard lock(pendingLock);
+    newFolder.clear();
+}
+
+namespace {
 
 // How a new pending file is protected: the source's own access-control list
 // when it was set on the source, and encryption when the source has it.

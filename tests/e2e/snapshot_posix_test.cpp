@@ -277,40 +277,52 @@ TEST_F(SnapshotRun, SourceRewrittenOnEveryAttemptFails) {
 }
 
 // Ctrl+C, SIGTERM or SIGHUP in the middle of a copy: the pending file goes,
-// no snapshot name is taken, and fsnap ends by that very signal.
+// no snapshot name is taken, a snapshot folder made for this first snapshot
+// goes too, and fsnap ends by that very signal.
 TEST_F(SnapshotRun, InterruptInTheMiddleOfACopyLeavesNothing) {
     if (!skip_.empty()) GTEST_SKIP() << skip_;
     const struct {
         int number;
         const char* name;
     } signals[] = {{SIGINT, "SIGINT"}, {SIGTERM, "SIGTERM"}, {SIGHUP, "SIGHUP"}};
-    for (const Pending pending : pendingKinds()) {
-        for (const auto& sig : signals) {
-            SCOPED_TRACE(std::string(describe(pending)) + ", " + sig.name);
-            fs::remove_all("_big.bin");
-            fs::create_directory("_big.bin");
-            const std::string earlier = "_big.bin/" + test::pastStamp + "_big.bin";
-            writeFile(earlier, "the earlier snapshot");
-            writeFile("big.bin", patternBytes(bigSize));
-            auto options = optionsFor(pending, {"big.bin"}, "_big.bin");
-            const auto hold = holdAt("copy_file_range", 2);
-            options.strace.insert(options.strace.end(), hold.begin(), hold.end());
+    const std::string earlier = "_big.bin/" + test::pastStamp + "_big.bin";
+    for (const bool firstSnapshot : {false, true}) {
+        for (const Pending pending : pendingKinds()) {
+            for (const auto& sig : signals) {
+                SCOPED_TRACE(std::string(describe(pending)) + ", " + sig.name +
+                             (firstSnapshot ? ", first snapshot" : ", folder with an earlier snapshot"));
+                fs::remove_all("_big.bin");
+                if (!firstSnapshot) {
+                    fs::create_directory("_big.bin");
+                    writeFile(earlier, "the earlier snapshot");
+                }
+                writeFile("big.bin", patternBytes(bigSize));
+                auto options = optionsFor(pending, {"big.bin"}, "_big.bin");
+                // The probe run above made the folder; this run must make it.
+                if (firstSnapshot) fs::remove_all("_big.bin");
+                const auto hold = holdAt("copy_file_range", 2);
+                options.strace.insert(options.strace.end(), hold.begin(), hold.end());
 
-            TracedRun run({"big.bin"}, options);
-            ASSERT_TRUE(run.waitUntilHeld()) << run.log();
-            // The named pending file is there to be removed; the unnamed
-            // one has no name to leave behind.
-            EXPECT_EQ(hiddenFiles().size(), pending == Pending::named ? 1u : 0u);
-            run.signal(sig.number);
-            run.resume();
-            const auto result = run.finish();
+                TracedRun run({"big.bin"}, options);
+                ASSERT_TRUE(run.waitUntilHeld()) << run.log();
+                // The named pending file is there to be removed; the unnamed
+                // one has no name to leave behind.
+                EXPECT_EQ(hiddenFiles().size(), pending == Pending::named ? 1u : 0u);
+                run.signal(sig.number);
+                run.resume();
+                const auto result = run.finish();
 
-            EXPECT_EQ(result.signal, sig.number) << result.err;
-            EXPECT_NE(run.log().find(std::string("+++ killed by ") + sig.name), std::string::npos)
-                << run.log();
-            EXPECT_EQ(listFolder("_big.bin"), Names{test::pastStamp + "_big.bin"});
-            EXPECT_EQ(readFile(earlier), "the earlier snapshot");
-            EXPECT_EQ(hiddenFiles(), Names{});
+                EXPECT_EQ(result.signal, sig.number) << result.err;
+                EXPECT_NE(run.log().find(std::string("+++ killed by ") + sig.name), std::string::npos)
+                    << run.log();
+                if (firstSnapshot) {
+                    EXPECT_FALSE(fs::exists("_big.bin"));
+                } else {
+                    EXPECT_EQ(listFolder("_big.bin"), Names{test::pastStamp + "_big.bin"});
+                    EXPECT_EQ(readFile(earlier), "the earlier snapshot");
+                }
+                EXPECT_EQ(hiddenFiles(), Names{});
+            }
         }
     }
 }

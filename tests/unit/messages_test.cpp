@@ -97,6 +97,11 @@ TEST(SnapshotFailureLine, NamesTheSideThatFailed) {
          "fsnap: cannot snapshot 'docs/a\\x1B.txt ': is a FIFO (named pipe), not a file\n"},
         {{Side::other, Error::changedWhileCopying},
          "fsnap: cannot snapshot 'docs/a\\x1B.txt ': changed while being copied\n"},
+        // An unfinished snapshot that stays behind is a failure of its own.
+        {{Side::other, Error::changedWhileCopying, denied},
+         "fsnap: cannot snapshot 'docs/a\\x1B.txt ': changed while being copied\n"
+         "fsnap: cannot remove the unfinished snapshot of 'docs/a\\x1B.txt ' from 'docs/_a\\x1B.txt'" +
+             reason},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.line);
