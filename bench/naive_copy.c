@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 /* The floor of a copy done by hand: a 32 KiB read/write loop and an fsync,
  * nothing else (no temporary file, no rename, no folder sync).
  *

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Cross-compiling fsnap for 64-bit Windows with Debian's mingw-w64 (the
 # posix-threads flavour, which libstdc++'s std::thread and GoogleTest need).
 # The programs are linked statically so that fsnap.exe runs without any DLL

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Runs a Windows program under Wine for the build and for CTest:
 #   wine-run.sh WINESERVER WINE PROGRAM [ARGUMENTS...]
 # Wine's server and its background programs (services.exe and the like) live

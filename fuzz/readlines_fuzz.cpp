@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // libFuzzer target for the watch-list reader: any bytes, written to a file,
 // must read back exactly as a plain model of the byte-order marks and the
 // line rules says, and the error must be set exactly when lines are left

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The command line: which mode fsnap runs in, and on which names.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // fsnap: keeps timestamped snapshots of files.
 //
 //   fsnap FILE...  copies each FILE to _FILE/<stamp>_FILE beside it

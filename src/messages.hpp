@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The lines fsnap writes on standard error: "fsnap: <what>: <reason>".
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "names.hpp"
 
 #include "platform/platform.hpp"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What a file name given to fsnap means on disk: the file, the folder that
 // holds it, and where its snapshots go, beside it.
 #pragma once

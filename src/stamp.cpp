@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The snapshot stamp.
 #include "stamp.hpp"
 

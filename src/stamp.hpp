@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The snapshot stamp: the local date and time with the year moved 543 years
 // forward, as "YY.MM.DD.hh.mm.ss" (17 characters).
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The durable, atomic copy.
 #include <array>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Inside the file services: moving a file's bytes into a pending file, shared
 // by the plain copy and the snapshot.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // fsnap's own error codes.
 #include "files/files.hpp"
 

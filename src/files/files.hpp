@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // fsnap's file services: the watch list and the durable snapshot copy. Each
 // operation opens and closes its own files and returns its first failure as a
 // std::error_code (empty on success); none prints or throws.

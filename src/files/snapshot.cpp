@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // One snapshot, step by step: check the source, make the folder, copy into a
 // pending file, check the source did not change, sync, name it, sync the
 // folder. Whatever fails, the disk is left as it was found.

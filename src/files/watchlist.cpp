@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The watch list: a plain text file of names, one per line.
 #include <algorithm>
 #include <array>

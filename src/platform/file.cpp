@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The parts of the platform layer that are the same on every system: the
 // file handle's ownership and the hidden file's name.
 #include <utility>

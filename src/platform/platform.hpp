@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The thin layer between fsnap and the operating system. Everything that
 // differs between POSIX and Windows lives behind this header; posix.cpp or
 // windows.cpp implements it (CMake picks one). Paths are UTF-8 everywhere.

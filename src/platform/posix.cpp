@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // POSIX implementation of the platform layer (Linux and other Unix systems).
 #include "platform/platform.hpp"
 

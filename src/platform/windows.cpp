@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Windows implementation of the platform layer. fsnap keeps paths and text in
 // UTF-8; widenPath() is the one place where a path becomes the UTF-16 that
 // the wide (W) API takes, and only that API is called.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The pure part of the Windows platform layer (see windows_paths.hpp).
 #include "platform/windows_paths.hpp"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The pure part of the Windows platform layer: how Windows spells paths and
 // names, and how its message texts end. No system call is made here, so
 // these rules are tested on every build machine; windows.cpp applies them.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // fsnap run as a user runs it: in a fresh directory, checking standard
 // output byte for byte, standard error, the exit status and the files left.
 #include <algorithm>

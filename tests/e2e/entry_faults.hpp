@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Watch-list entries that cannot be snapshotted. The run over a.txt, the
 // entry and c.txt reports the entry's failure in one line, snapshots the
 // neighbours, and leaves everything else exactly as it was: no new folder,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Entries that only POSIX systems let a test make: FIFOs and devices named
 // as files, permission bits that keep fsnap out, and a copy that fails after
 // its snapshot folder was made. Each leaves the tree as it was. And what is

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Shared ground for the fault tests: a run over a watch list whose middle
 // entry fails, and the checks that every failed entry must pass.
 #pragma once

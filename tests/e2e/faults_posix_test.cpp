@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Faults that only POSIX systems let a test cause: a file-size limit, a full
 // file system, and names that are not UTF-8. (Interrupts and kills in the
 // middle of a copy: snapshot_posix_test.cpp.)

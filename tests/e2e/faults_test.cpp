@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Entries that cannot be snapshotted, and hostile watch lists: each failure
 // is one line on standard error, the run goes on with the other entries, and
 // a failed entry leaves the tree as it was.

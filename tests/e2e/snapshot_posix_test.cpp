@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What a snapshot keeps and leaves on POSIX systems, driven from outside: the
 // source's permissions, a source rewritten while it is copied, interrupts and
 // kills in the middle of a copy, and snapshot names that clash across

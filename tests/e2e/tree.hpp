@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Everything under a folder, as a value: each entry's path with its kind,
 // and each file's bytes, so that a test can check that a run left the tree
 // exactly as it found it.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Names as Windows users write them: backslashes, drive letters, either
 // separator mixed, trailing blanks and dots that Windows drops, device
 // names, and watch lists as cmd and PowerShell write them.

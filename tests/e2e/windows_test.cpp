@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // fsnap.exe on Windows: what only Windows can get wrong. The command line is
 // split from one text, names become UTF-16, files are opened with share
 // modes, and output must not pass through the C runtime's text mode.

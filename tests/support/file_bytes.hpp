@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Small helpers for reading and writing whole files as bytes in tests.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "mounts_posix.hpp"
 
 #include <sys/mount.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Small file systems mounted on a folder for one test: a tmpfs, and an XFS
 // image on a loop device. Each is unmounted again whatever happens.
 #pragma once

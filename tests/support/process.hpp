@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Runs the built fsnap as a user would, in the current directory, and
 // collects what it printed and how it ended.
 #pragma once

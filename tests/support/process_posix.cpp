@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Starting fsnap on POSIX: fork, set up pipes and limits, exec.
 #include <fcntl.h>
 #include <poll.h>

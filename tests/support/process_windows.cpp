@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Starting fsnap on Windows: CreateProcessW with pipes for its output.
 #include <windows.h>
 

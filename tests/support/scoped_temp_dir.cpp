@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "scoped_temp_dir.hpp"
 
 #include <chrono>

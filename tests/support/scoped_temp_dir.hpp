@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A fresh temporary directory on the real file system that the test works
 // in; it is entered on construction and removed with its contents afterwards.
 #pragma once

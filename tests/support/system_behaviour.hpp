@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Where the platform under test differs in what the end-to-end tests see.
 #pragma once
 

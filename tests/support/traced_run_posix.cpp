@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Running fsnap under strace: fork, exec strace with fsnap, read its log.
 #include "traced_run_posix.hpp"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Runs the built fsnap under strace, so that a test can hold it at a chosen
 // system call (strace stops it there with SIGSTOP), act while it stands
 // still, and let it go on: races and interrupts without any timing.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A helper program for the Windows tests: it plays the other programs of a
 // Windows desk, and runs fsnap's platform layer in a process of its own so
 // that a test can interrupt or kill it. One line on standard output says

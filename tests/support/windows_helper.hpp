@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Windows only: programs that a test starts and keeps running beside it,
 // among them the helper that plays other programs (windows_helper.cpp).
 #pragma once

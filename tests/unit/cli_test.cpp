@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Reading the command line: the mode word and options count only as the
 // first argument; everything else is a name.
 #include <string>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The ways a snapshot's bytes get copied on Linux: a clone where the file
 // system shares blocks, an in-kernel copy on any other file system, and the
 // plain read/write loop for sources the kernel cannot copy (/proc files,

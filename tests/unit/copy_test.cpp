@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The durable, atomic copy: what ends up at the destination, and what a
 // failure leaves behind.
 #include <filesystem>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Message lines: names shown safely, and the side of a failed snapshot.
 #include <string>
 #include <system_error>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A table of names and the snapshot targets they must give, shared by the
 // name tests of both platforms.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Names on POSIX systems: "/" is the only separator, and every other byte,
 // trailing blanks and dots included, belongs to the name.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Names and where their snapshots go, the same on every platform.
 #include <vector>
 

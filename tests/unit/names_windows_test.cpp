@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Names on Windows: "\" separates as well as "/", a drive prefix is a root,
 // the file system drops trailing blanks and dots of the last part, and
 // device names are refused.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The snapshot stamp, computed from broken-down local times.
 #include <gtest/gtest.h>
 

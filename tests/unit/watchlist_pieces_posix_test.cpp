@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The watch list read from a FIFO whose writer hands its bytes over piece by
 // piece, each piece only after the one before was read: every read then
 // returns exactly one piece, so a byte-order mark or a UTF-16 unit split

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The watch list's line rules, and writing it.
 #include <span>
 #include <string>

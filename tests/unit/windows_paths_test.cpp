@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // How the Windows platform layer spells paths and names, and how it ends
 // the system's messages. These rules are pure, so they are checked on every
 // build machine, not only under Windows.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The Windows platform layer against the real system (or Wine): files held
 // by other programs, pending files that an interrupt or a kill must not
 // leave behind, long and unusual path forms, protection copied from the
