@@ -27,12 +27,8 @@ using test::RunOptions;
 using test::writeFile;
 using Names = std::vector<std::string>;
 
-const std::string stampPattern = R"(\d\d\.\d\d\.\d\d\.\d\d\.\d\d\.\d\d)";
-
-std::string utf8(const fs::path& path) {
-    const auto text = path.u8string();
-    return {text.begin(), text.end()};
-}
+using test::stampPattern;
+using test::utf8;
 
 class Cli : public testing::Test {
 protected:

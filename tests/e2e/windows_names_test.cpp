@@ -25,12 +25,8 @@ using test::runFsnap;
 using test::writeFile;
 using Names = std::vector<std::string>;
 
-const std::string stampPattern = R"(\d\d\.\d\d\.\d\d\.\d\d\.\d\d\.\d\d)";
-
-std::string utf8(const fs::path& path) {
-    const auto text = path.u8string();
-    return {text.begin(), text.end()};
-}
+using test::stampPattern;
+using test::utf8;
 
 // The UTF-16 little-endian bytes, with their mark, that Windows
 // PowerShell 5.1 writes for text.

@@ -21,6 +21,15 @@ std::vector<std::string> listFolder(const std::filesystem::path& path);
 // repeated chunk shows.
 std::string patternBytes(std::size_t size);
 
+// A snapshot stamp, as a regular expression.
+inline const std::string stampPattern = R"(\d\d\.\d\d\.\d\d\.\d\d\.\d\d\.\d\d)";
+
+// A path's name as the UTF-8 bytes fsnap works with.
+inline std::string utf8(const std::filesystem::path& path) {
+    const auto text = path.u8string();
+    return {text.begin(), text.end()};
+}
+
 // Succeeds when ec holds no error, and prints its message when it does.
 inline testing::AssertionResult succeeded(const std::error_code& ec) {
     if (!ec) return testing::AssertionSuccess();
