@@ -59,15 +59,15 @@ std::error_code makeFolder(const std::string& folder, bool& made) {
     return ec;
 }
 
-// Whether the file at the snapshot's name was written in the same second as
-// the new snapshot, or the one before: then it is an earlier snapshot of this
-// very moment, which the new one replaces. Both times come from the file
-// system's clock, so a wrong or faked local clock cannot confuse them.
-bool sameMoment(const platform::FileState& existing, const platform::FileState& fresh) {
+// Whether the file at the snapshot's name was written in the second the new
+// snapshot began, the one before, or since: then it is an earlier snapshot of
+// this very moment, which the new one replaces. Both times come from the file
+// system's clock, so a wrong or faked local clock cannot confuse them, and a
+// copy that takes long does not move the moment on.
+bool sameMoment(const platform::FileState& existing, std::int64_t begun, std::int64_t now) {
     const std::int64_t existingSecond = existing.modified / nanosecondsPerSecond;
-    const std::int64_t freshSecond = fresh.modified / nanosecondsPerSecond;
-    return existing.kind == platform::FileKind::regular && existingSecond <= freshSecond &&
-           existingSecond >= freshSecond - 1;
+    return existing.kind == platform::FileKind::regular &&
+           existingSecond >= begun / nanosecondsPerSecond - 1 && existingSecond <= now / nanosecondsPerSecond;
 }
 
 class Snapshot {
@@ -126,6 +126,12 @@ private:
                 if (auto ec = platform::rewind(source_)) return fail(Side::source, ec);
             }
             if (auto ec = createPending(pending)) return fail(Side::write, ec);
+            if (attempt == 1) {
+                // The moment the snapshot began, by the file system's clock.
+                platform::FileState created;
+                if (auto ec = platform::stateOf(pending.file(), created)) return fail(Side::write, ec);
+                begun_ = created.modified;
+            }
             if (auto ec = copyData(source_, pending.file())) return fail(sideOfCopyError(ec), ec);
             platform::FileState after;
             if (auto ec = platform::stateOf(source_, after)) return fail(Side::source, ec);
@@ -165,7 +171,7 @@ private:
                 if (ec != std::errc::file_exists) return fail(Side::write, ec);
             } else if (found) {
                 return fail(Side::write, found);
-            } else if (sameMoment(existing, fresh)) {
+            } else if (sameMoment(existing, begun_, fresh.modified)) {
                 if (auto ec = pending.publish(path, true)) return fail(Side::write, ec);
                 break;
             }
@@ -189,6 +195,7 @@ private:
     platform::File source_;
     bool madeFolder_ = false;
     bool published_ = false;
+    std::int64_t begun_ = 0;
 };
 
 }  // namespace

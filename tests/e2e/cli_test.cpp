@@ -329,12 +329,22 @@ TEST_F(Cli, WatchListEntriesWithFolders) {
     writeFile("a.txt", "a");
     const std::string absolute = utf8(fs::absolute("docs/plan.md"));
     writeFile("._", "docs/plan.md\r\n./a.txt\n" + absolute + "\ndocs/\n");
-    const auto run = runFsnap({});
+    // A frozen clock gives both snapshots of plan.md one second, and so one
+    // name; on a running clock they may fall into two seconds.
+    const auto clock = test::frozenClock(1709249400, "UTC");
+    RunOptions options;
+    if (clock) options.environment = *clock;
+    const auto run = runFsnap({}, options);
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_EQ(run.out, "0 docs/plan.md\n1 ./a.txt\n2 " + absolute + "\n3 docs/\n");
     EXPECT_EQ(run.err, "fsnap: cannot snapshot 'docs/': names a folder, not a file\n");
-    // Two snapshots of plan.md in one second share one name.
-    EXPECT_EQ(listFolder("docs/_plan.md").size(), 1u);
+    // The relative and the absolute name lead to the same snapshot folder.
+    const Names plans = listFolder("docs/_plan.md");
+    if (clock) {
+        EXPECT_EQ(plans, Names{"67.03.01.23.30.00_plan.md"});
+    }
+    EXPECT_TRUE(!plans.empty() && plans.size() <= 2) << plans.size();
+    for (const auto& plan : plans) EXPECT_EQ(readFile("docs/_plan.md/" + plan), "plan");
     EXPECT_EQ(onlySnapshot("a.txt"), "a");
     EXPECT_EQ(listFolder("."), (Names{"._", "_a.txt", "a.txt", "docs"}));
 }

@@ -104,8 +104,15 @@ TEST_F(WindowsNames, TrailingBlanksAndDotsAreDropped) {
     const auto run = runFsnap({});
     EXPECT_EQ(run.exitCode, 0) << run.err;
     EXPECT_EQ(run.out, "0 a.txt \n1 docs\\b.txt.\n2 a.txt. .\n");
-    // Two snapshots of a.txt in one second share one name.
-    expectOneSnapshot("_a.txt", "a.txt", "a");
+    // Both entries of a.txt lead to its folder (one name when they fall in
+    // one second, two otherwise; the clock cannot be frozen here).
+    const Names snapshots = listFolder("_a.txt");
+    EXPECT_TRUE(!snapshots.empty() && snapshots.size() <= 2) << snapshots.size();
+    for (const auto& snapshot : snapshots) {
+        EXPECT_TRUE(std::regex_match(snapshot, std::regex(stampPattern + "_a\\.txt"))) << snapshot;
+        EXPECT_EQ(readFile("_a.txt/" + snapshot), "a");
+    }
+    fs::remove_all("_a.txt");
     expectOneSnapshot("docs/_b.txt", "b.txt", "b");
     EXPECT_EQ(listFolder("."), (Names{"._", "a.txt", "docs"}));
 }
