@@ -3,7 +3,9 @@
 // as files, permission bits that keep fsnap out, and a copy that fails after
 // its snapshot folder was made. Each leaves the tree as it was. And what is
 // not refused: a /proc file, regular but of size 0.
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -74,10 +76,26 @@ std::string fileSizeLimitUntestable() {
 
 void makeFifo(const char* name) { ASSERT_EQ(::mkfifo(name, 0666), 0) << std::strerror(errno); }
 
+// A Unix socket's entry, which stays when its descriptor is closed.
+void makeSocket(const char* name) {
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_NE(fd, -1) << std::strerror(errno);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, name, sizeof address.sun_path - 1);
+    const int bound = ::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address);
+    const int error = errno;
+    ::close(fd);
+    ASSERT_EQ(bound, 0) << std::strerror(error);
+}
+
 const EntryFault posixEntryFaults[] = {
     // Refused without being read, so neither blocks the run.
     {"Fifo", "b.txt", [] { makeFifo("b.txt"); },
      "fsnap: cannot snapshot 'b.txt': is a FIFO (named pipe), not a file\n"},
+    // A socket cannot even be opened; it is still named for what it is.
+    {"Socket", "b.txt", [] { makeSocket("b.txt"); },
+     "fsnap: cannot snapshot 'b.txt': is a socket, not a file\n"},
     {"DevNullThroughALink", "b.txt", [] { fs::create_symlink("/dev/null", "b.txt"); },
      "fsnap: cannot snapshot 'b.txt': is a device, not a file\n"},
     // Copying it would fill the disk.
