@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include "access_list_windows.hpp"
 #include "file_bytes.hpp"
 #include "files/files.hpp"
 #include "platform/platform.hpp"
@@ -209,20 +210,6 @@ TEST_F(Windows, StampIsTheLocalDate) {
 // under Wine the list is the Unix mode (owner alone here, 0600 and the like).
 TEST_F(Windows, SnapshotKeepsTheSourcesOwnAccessList) {
     writeFile("private.txt", "secret");
-    const auto listOf = [](const wchar_t* path) {
-        PSECURITY_DESCRIPTOR descriptor = nullptr;
-        PACL list = nullptr;
-        if (::GetNamedSecurityInfoW(path, SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr, &list,
-                                    nullptr, &descriptor) != ERROR_SUCCESS)
-            return std::string("unreadable");
-        LPSTR text = nullptr;
-        ::ConvertSecurityDescriptorToStringSecurityDescriptorA(descriptor, SDDL_REVISION_1,
-                                                               DACL_SECURITY_INFORMATION, &text, nullptr);
-        std::string result = text != nullptr ? text : "?";
-        ::LocalFree(text);
-        ::LocalFree(descriptor);
-        return result;
-    };
     PSECURITY_DESCRIPTOR descriptor = nullptr;
     ASSERT_TRUE(::ConvertStringSecurityDescriptorToSecurityDescriptorA(
         "D:P(A;;FA;;;OW)(A;;FA;;;SY)", SDDL_REVISION_1, &descriptor, nullptr));
@@ -234,11 +221,11 @@ TEST_F(Windows, SnapshotKeepsTheSourcesOwnAccessList) {
     ASSERT_EQ(runFsnap({"open.txt"}).exitCode, 0);
     const Names files = listFolder("_private.txt");
     ASSERT_EQ(files.size(), 1u);
-    const std::string snapshotList = listOf(fs::path("_private.txt/" + files[0]).c_str());
-    EXPECT_EQ(snapshotList, listOf(L"private.txt"));
+    const std::string snapshotList = test::accessList(fs::path("_private.txt/" + files[0]).wstring());
+    EXPECT_EQ(snapshotList, test::accessList(L"private.txt"));
     const Names others = listFolder("_open.txt");
     ASSERT_EQ(others.size(), 1u);
-    EXPECT_NE(snapshotList, listOf(fs::path("_open.txt/" + others[0]).c_str()));
+    EXPECT_NE(snapshotList, test::accessList(fs::path("_open.txt/" + others[0]).wstring()));
 }
 
 // A Japanese system's text ends in an ideographic full stop, CR and LF; the

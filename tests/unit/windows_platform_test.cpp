@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include "access_list_windows.hpp"
 #include "file_bytes.hpp"
 #include "platform/platform.hpp"
 #include "scoped_temp_dir.hpp"
@@ -26,6 +27,7 @@ namespace fsnap {
 namespace {
 
 namespace fs = std::filesystem;
+using test::accessList;
 using test::listFolder;
 using test::Program;
 using test::readFile;
@@ -275,22 +277,6 @@ TEST(WindowsKinds, NonDiskFilesHaveTheirKind) {
     pipe.adopt(reinterpret_cast<std::intptr_t>(read));
     ASSERT_FALSE(platform::stateOf(pipe, state));
     EXPECT_EQ(state.kind, platform::FileKind::fifo);
-}
-
-// The DACL of path, as text.
-std::string accessList(const std::wstring& path) {
-    PSECURITY_DESCRIPTOR descriptor = nullptr;
-    PACL list = nullptr;
-    if (::GetNamedSecurityInfoW(path.c_str(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr,
-                                &list, nullptr, &descriptor) != ERROR_SUCCESS)
-        return "unreadable";
-    LPSTR text = nullptr;
-    ::ConvertSecurityDescriptorToStringSecurityDescriptorA(descriptor, SDDL_REVISION_1,
-                                                           DACL_SECURITY_INFORMATION, &text, nullptr);
-    std::string result = text != nullptr ? text : "?";
-    ::LocalFree(text);
-    ::LocalFree(descriptor);
-    return result;
 }
 
 // The SID of the user running the tests, as text.
