@@ -5,56 +5,20 @@
 #include <cstdint>
 
 #include "platform/platform.hpp"
+#include "platform/utf8.hpp"
 
 namespace fsnap {
 namespace {
 
 // Characters that take no room and show nothing, or that change the
 // direction or the line of the text around them.
-bool isInvisible(std::uint32_t c) {
+bool isInvisible(char32_t c) {
     return c == 0xAD || c == 0x61C || c == 0x180E || (c >= 0x200B && c <= 0x200F) ||
            (c >= 0x2028 && c <= 0x202E) || (c >= 0x2060 && c <= 0x2069) || c == 0xFEFF ||
            (c >= 0xFFF9 && c <= 0xFFFB);
 }
 
-bool isControl(std::uint32_t c) { return c < 0x20 || (c >= 0x7F && c <= 0x9F); }
-
-// The length of the well-formed UTF-8 sequence at the start of text, and its
-// code point; 0 when the first byte starts none.
-std::size_t decodeOne(std::string_view text, std::uint32_t& c) {
-    const auto byte = [&](std::size_t i) { return static_cast<std::uint8_t>(text[i]); };
-    const std::uint8_t first = byte(0);
-    if (first < 0x80) {
-        c = first;
-        return 1;
-    }
-    std::size_t length = 0;
-    std::uint32_t lowest = 0;
-    if (first >= 0xC2 && first <= 0xDF) {
-        length = 2;
-        lowest = 0x80;
-        c = first & 0x1Fu;
-    } else if (first >= 0xE0 && first <= 0xEF) {
-        length = 3;
-        lowest = 0x800;
-        c = first & 0x0Fu;
-    } else if (first >= 0xF0 && first <= 0xF4) {
-        length = 4;
-        lowest = 0x10000;
-        c = first & 0x07u;
-    } else {
-        return 0;
-    }
-    if (text.size() < length) return 0;
-    for (std::size_t i = 1; i < length; ++i) {
-        if ((byte(i) & 0xC0u) != 0x80) return 0;
-        c = (c << 6) | (byte(i) & 0x3Fu);
-    }
-    // Overlong forms, UTF-16 surrogates and code points past U+10FFFF are
-    // not UTF-8.
-    if (c < lowest || (c >= 0xD800 && c <= 0xDFFF) || c > 0x10FFFF) return 0;
-    return length;
-}
+bool isControl(char32_t c) { return c < 0x20 || (c >= 0x7F && c <= 0x9F); }
 
 void appendEscaped(std::string& out, std::string_view bytes) {
     static constexpr std::array<char, 16> hex{'0', '1', '2', '3', '4', '5', '6', '7',
@@ -72,8 +36,8 @@ void appendEscaped(std::string& out, std::string_view bytes) {
 std::string quoteName(std::string_view name) {
     std::string out = "'";
     while (!name.empty()) {
-        std::uint32_t c = 0;
-        const std::size_t length = decodeOne(name, c);
+        char32_t c = 0;
+        const std::size_t length = platform::decodeUtf8(name, c);
         if (length == 0) {
             appendEscaped(out, name.substr(0, 1));
             name.remove_prefix(1);

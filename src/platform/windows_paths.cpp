@@ -2,42 +2,13 @@
 // The pure part of the Windows platform layer (see windows_paths.hpp).
 #include "platform/windows_paths.hpp"
 
+#include "platform/utf8.hpp"
+
 #include <algorithm>
 #include <array>
 
 namespace fsnap::platform::windows {
 namespace {
-
-bool continuation(unsigned char byte) { return (byte & 0xC0u) == 0x80u; }
-
-// The length of the well-formed UTF-8 sequence that starts at text[i], or 0
-// when the byte there begins none.
-std::size_t sequenceLength(std::string_view text, std::size_t i) {
-    const auto at = [&](std::size_t k) { return static_cast<unsigned char>(text[i + k]); };
-    const unsigned char lead = at(0);
-    if (lead < 0x80) return 1;
-    std::size_t length = 0;
-    unsigned char low = 0x80;  // the range allowed for the second byte
-    unsigned char high = 0xBF;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        length = 2;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3;
-        if (lead == 0xE0) low = 0xA0;   // no overlong forms
-        if (lead == 0xED) high = 0x9F;  // no surrogates
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4;
-        if (lead == 0xF0) low = 0x90;   // no overlong forms
-        if (lead == 0xF4) high = 0x8F;  // nothing past U+10FFFF
-    } else {
-        return 0;
-    }
-    if (text.size() - i < length) return 0;
-    if (at(1) < low || at(1) > high) return 0;
-    for (std::size_t k = 2; k < length; ++k)
-        if (!continuation(at(k))) return 0;
-    return length;
-}
 
 constexpr std::wstring_view extendedPrefix = L"\\\\?\\";
 constexpr std::wstring_view uncPrefix = L"\\\\?\\UNC\\";
@@ -73,18 +44,14 @@ bool endsWith(const std::string& text, std::string_view end) { return text.ends_
 std::wstring utf8ToWide(std::string_view text) {
     std::wstring wide;
     wide.reserve(text.size());
-    for (std::size_t i = 0; i < text.size();) {
-        const std::size_t length = sequenceLength(text, i);
+    while (!text.empty()) {
+        char32_t code = 0;
+        const std::size_t length = decodeUtf8(text, code);
         if (length == 0) {
             wide.push_back(L'\xFFFD');
-            ++i;
+            text.remove_prefix(1);
             continue;
         }
-        const auto byte = [&](std::size_t k) {
-            return static_cast<char32_t>(static_cast<unsigned char>(text[i + k]));
-        };
-        char32_t code = length == 1 ? byte(0) : byte(0) & (0x7Fu >> length);
-        for (std::size_t k = 1; k < length; ++k) code = (code << 6) | (byte(k) & 0x3Fu);
         if (code >= 0x10000) {
             code -= 0x10000;
             wide.push_back(static_cast<wchar_t>(0xD800 + (code >> 10)));
@@ -92,7 +59,7 @@ std::wstring utf8ToWide(std::string_view text) {
         } else {
             wide.push_back(static_cast<wchar_t>(code));
         }
-        i += length;
+        text.remove_prefix(length);
     }
     return wide;
 }
