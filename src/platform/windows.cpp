@@ -1,11 +1,10 @@
 // SPDX-License-Identifier: MIT
 // Windows implementation of the platform layer. fsnap keeps paths and text in
-// UTF-8; widenPath() is the one place where a path becomes the UTF-16 that
-// the wide (W) API takes, and only that API is called.
+// UTF-8; widenPath() (windows_convert.cpp) is the one place where a path
+// becomes the UTF-16 that the wide (W) API takes, and only that API is called.
 #include "platform/platform.hpp"
 
 #include <algorithm>
-#include <climits>
 #include <cstddef>
 #include <cstring>
 #include <memory>
@@ -13,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/windows_convert.hpp"
 #include "platform/windows_paths.hpp"
 
 #include <windows.h>
@@ -23,6 +23,8 @@ namespace fsnap::platform {
 namespace {
 
 using windows::utf8ToWide;
+using windows::widenPath;
+using windows::wideToUtf8;
 
 std::error_code lastError() { return {static_cast<int>(::GetLastError()), std::system_category()}; }
 
@@ -34,42 +36,6 @@ HANDLE handleOf(const File& file) { return reinterpret_cast<HANDLE>(file.native(
 constexpr std::size_t maxChunk = 1u << 30;
 
 DWORD chunk(std::size_t size) { return static_cast<DWORD>(std::min(size, maxChunk)); }
-
-// UTF-16 to UTF-8; an unpaired surrogate becomes U+FFFD.
-std::string wideToUtf8(std::wstring_view wide) {
-    if (wide.empty()) return {};
-    const int wideSize = static_cast<int>(std::min<std::size_t>(wide.size(), INT_MAX));
-    const int size = ::WideCharToMultiByte(CP_UTF8, 0, wide.data(), wideSize, nullptr, 0, nullptr, nullptr);
-    if (size <= 0) return {};
-    std::string text(static_cast<std::size_t>(size), '\0');
-    ::WideCharToMultiByte(CP_UTF8, 0, wide.data(), wideSize, text.data(), size, nullptr, nullptr);
-    return text;
-}
-
-// Every path fsnap hands to the system passes through here. A NUL byte would
-// end the wide string early and name another file, so such a path is refused.
-// The path is made full by GetFullPathNameW, which applies Windows' own
-// rules (separators, "." and "..", trailing blanks and dots, device names),
-// and then given in its extended form, so that no classic length limit
-// applies whatever the registry says. A path that cannot be made full goes
-// to the system as it is, which then says what is wrong with it.
-std::error_code widenPath(const std::string& path, std::wstring& wide) {
-    if (path.find('\0') != std::string::npos) return systemError(ERROR_INVALID_NAME);
-    wide = utf8ToWide(path);
-    if (windows::isExtendedPath(wide)) return {};
-    std::wstring full(MAX_PATH, L'\0');
-    for (;;) {
-        const DWORD length =
-            ::GetFullPathNameW(wide.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
-        if (length == 0) return {};
-        // A buffer too small gives the size needed, the final NUL counted.
-        const bool fits = length < full.size();
-        full.resize(length);
-        if (fits) break;
-    }
-    wide = windows::extendedPath(full);
-    return {};
-}
 
 // Whether a failure may come from another program's open handle: virus
 // scanners, indexers and sync clients open a new file for a moment right

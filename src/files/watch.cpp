@@ -1,0 +1,273 @@
+// SPDX-License-Identifier: MIT
+#include "files/watch.hpp"
+
+#include <algorithm>
+
+#include "platform/notifications.hpp"
+
+namespace fsnap {
+namespace {
+
+// The names in their order, each once.
+std::vector<std::string> distinctNames(const std::vector<std::string>& names) {
+    std::vector<std::string> distinct;
+    std::set<std::string> seen;
+    for (const auto& name : names)
+        if (seen.insert(name).second) distinct.push_back(name);
+    return distinct;
+}
+
+}  // namespace
+
+void SettleSchedule::changed(const std::string& key, std::int64_t now) {
+    forget(key);
+    const std::int64_t when = now + settle_;
+    due_.emplace(key, when);
+    order_.emplace(when, key);
+}
+
+void SettleSchedule::forget(const std::string& key) {
+    const auto found = due_.find(key);
+    if (found == due_.end()) return;
+    order_.erase({found->second, key});
+    due_.erase(found);
+}
+
+std::optional<std::int64_t> SettleSchedule::timeLeft(std::int64_t now) const {
+    if (order_.empty()) return std::nullopt;
+    return std::max<std::int64_t>(order_.begin()->first - now, 0);
+}
+
+std::vector<std::string> SettleSchedule::takeDue(std::int64_t now) {
+    std::vector<std::string> due;
+    while (!order_.empty() && order_.begin()->first <= now) {
+        due.push_back(order_.begin()->second);
+        due_.erase(order_.begin()->second);
+        order_.erase(order_.begin());
+    }
+    return due;
+}
+
+bool WatchTable::add(const std::string& key, const std::string& folder, const std::string& entry) {
+    if (contains(key)) return false;
+    files_.emplace(key, Place{folder, entry, added_++});
+    auto& entries = folders_[folder];
+    entries.emplace(entry, key);
+    return entries.size() == 1;
+}
+
+bool WatchTable::remove(const std::string& key) {
+    const auto found = files_.find(key);
+    if (found == files_.end()) return false;
+    const auto folder = folders_.find(found->second.folder);
+    auto& entries = folder->second;
+    const auto [first, last] = entries.equal_range(found->second.entry);
+    for (auto at = first; at != last; ++at) {
+        if (at->second == key) {
+            entries.erase(at);
+            break;
+        }
+    }
+    files_.erase(found);
+    if (!entries.empty()) return false;
+    folders_.erase(folder);
+    return true;
+}
+
+std::vector<std::string> WatchTable::filesAt(const std::string& folder, const std::string& entry) const {
+    const auto found = folders_.find(folder);
+    if (found == folders_.end()) return {};
+    const auto& entries = found->second;
+    if (entry.starts_with('_') && entries.contains(entry.substr(1))) return {};
+    std::vector<std::string> keys;
+    const auto [first, last] = entries.equal_range(entry);
+    for (auto at = first; at != last; ++at) keys.push_back(at->second);
+    return keys;
+}
+
+std::vector<std::string> WatchTable::filesIn(const std::string& folder) const {
+    std::vector<std::string> keys;
+    const auto found = folders_.find(folder);
+    if (found == folders_.end()) return keys;
+    for (const auto& entry : found->second) keys.push_back(entry.second);
+    return keys;
+}
+
+std::vector<std::string> WatchTable::files() const {
+    std::vector<std::pair<std::uint64_t, std::string>> ordered;
+    ordered.reserve(files_.size());
+    for (const auto& [key, place] : files_) ordered.emplace_back(place.order, key);
+    std::sort(ordered.begin(), ordered.end());
+    std::vector<std::string> keys;
+    keys.reserve(ordered.size());
+    for (auto& entry : ordered) keys.push_back(std::move(entry.second));
+    return keys;
+}
+
+ListChange compareLists(const std::vector<std::string>& before, const std::vector<std::string>& after) {
+    const std::set<std::string> old(before.begin(), before.end());
+    const std::set<std::string> current(after.begin(), after.end());
+    ListChange change;
+    for (const auto& name : distinctNames(after))
+        if (!old.contains(name)) change.added.push_back(name);
+    for (const auto& name : distinctNames(before))
+        if (!current.contains(name)) change.removed.push_back(name);
+    return change;
+}
+
+namespace {
+
+using Kind = WatchFailure::Kind;
+
+// The watch list's own key in the table and the schedule. No listed name
+// can be it: the list's lines never hold a line end.
+const std::string listKey = "\n";
+
+std::int64_t millisecondsNow() {
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+class Watch {
+public:
+    Watch(const WatchRequest& request, const WatchCallbacks& callbacks)
+        : request_(request), callbacks_(callbacks), schedule_(request.settle.count()) {}
+
+    bool run() {
+        if (auto ec = watcher_.open()) {
+            callbacks_.failed({Kind::cannotWait, {}, {}, ec});
+            return false;
+        }
+        // The watches are in place before the first look at the files, so
+        // that no save after that look goes unseen.
+        if (request_.fromWatchList) {
+            watchName(listKey, request_.watchList);
+            readList(true);
+        } else {
+            for (const auto& name : distinctNames(request_.names)) watchName(name, name);
+        }
+        if (watcher_.size() == 0) return false;
+        for (const auto& key : table_.files())
+            if (key != listKey) snapshot(key);
+        return loop();
+    }
+
+private:
+    bool loop() {
+        for (;;) {
+            const auto left = schedule_.timeLeft(millisecondsNow());
+            const auto timeout = left ? std::chrono::milliseconds(*left) : platform::waitForever;
+            platform::Changes changes;
+            if (auto ec = watcher_.wait(timeout, changes)) {
+                callbacks_.failed({Kind::cannotWait, {}, {}, ec});
+                return false;
+            }
+            const std::int64_t now = millisecondsNow();
+            // Saves were lost: whatever may have changed is looked at.
+            if (changes.overflow)
+                for (const auto& key : table_.files()) schedule_.changed(key, now);
+            for (const auto& folder : changes.folders) {
+                for (const auto& name : folder.names)
+                    for (const auto& key : table_.filesAt(folder.folder, platform::entryKey(name)))
+                        schedule_.changed(key, now);
+                if (folder.gone) watchAgain(folder.folder, now);
+            }
+            for (const auto& key : schedule_.takeDue(millisecondsNow())) {
+                if (key == listKey)
+                    readList(false);
+                else if (table_.contains(key))
+                    snapshot(key);
+            }
+            if (watcher_.size() == 0) return false;
+        }
+    }
+
+    // Starts watching the file key, which name (as given) names; reports
+    // why not unless quiet.
+    bool watchName(const std::string& key, const std::string& name, bool quiet = false) {
+        SnapshotTarget target;
+        if (auto ec = callbacks_.targetOf(name, target)) {
+            if (!quiet) callbacks_.failed({Kind::refused, name, {}, ec});
+            return false;
+        }
+        if (auto ec = watcher_.add(target.parent)) {
+            unwatched_.insert(key);
+            if (!quiet) callbacks_.failed({Kind::cannotWatch, name, target.parent, ec});
+            return false;
+        }
+        unwatched_.erase(key);
+        table_.add(key, target.parent, platform::entryKey(target.name));
+        targets_[key] = std::move(target);
+        return true;
+    }
+
+    void unwatch(const std::string& key) {
+        unwatched_.erase(key);
+        schedule_.forget(key);
+        const auto target = targets_.find(key);
+        if (target == targets_.end()) return;
+        if (table_.remove(key)) watcher_.remove(target->second.parent);
+        targets_.erase(target);
+    }
+
+    // The folder went away while watched: whatever is at its path now is
+    // watched instead and its files looked at; when nothing can be, its
+    // files are reported and left out.
+    void watchAgain(const std::string& folder, std::int64_t now) {
+        const std::vector<std::string> keys = table_.filesIn(folder);
+        const auto ec = watcher_.add(folder);
+        for (const auto& key : keys) {
+            if (!ec) {
+                schedule_.changed(key, now);
+                continue;
+            }
+            const std::string name = key == listKey ? request_.watchList : key;
+            unwatch(key);
+            unwatched_.insert(key);
+            callbacks_.failed({Kind::cannotWatch, name, folder, ec});
+        }
+    }
+
+    // Reads the watch list and watches what it names now: added names are
+    // watched (and, after the start, snapshotted if changed), removed names
+    // are not any more. A listed name whose folder could not be watched is
+    // tried again, without a second report. A list that cannot be read is
+    // reported; after the start, what was watched then stays watched.
+    void readList(bool start) {
+        std::error_code ec;
+        const std::vector<std::string> lines = readLines(request_.watchList, ec);
+        if (ec) {
+            callbacks_.failed({Kind::cannotReadList, request_.watchList, {}, ec});
+            if (!start) return;
+        }
+        const ListChange change = compareLists(listed_, lines);
+        listed_ = distinctNames(lines);
+        for (const auto& name : change.removed) unwatch(name);
+        const std::set<std::string> added(change.added.begin(), change.added.end());
+        for (const auto& name : listed_) {
+            const bool isNew = added.contains(name);
+            if (!isNew && !unwatched_.contains(name)) continue;
+            if (watchName(name, name, !isNew) && !start) snapshot(name);
+        }
+    }
+
+    void snapshot(const std::string& key) { callbacks_.snapshot(key, targets_.at(key)); }
+
+    const WatchRequest& request_;
+    const WatchCallbacks& callbacks_;
+    platform::FolderWatcher watcher_;
+    WatchTable table_;
+    SettleSchedule schedule_;
+    std::map<std::string, SnapshotTarget> targets_;  // of every file in the table
+    std::vector<std::string> listed_;                // the last reading of the list, each name once
+    std::set<std::string> unwatched_;                // names whose folder could not be watched
+};
+
+}  // namespace
+
+bool watch(const WatchRequest& request, const WatchCallbacks& callbacks) {
+    Watch watch(request, callbacks);
+    return watch.run();
+}
+
+}  // namespace fsnap

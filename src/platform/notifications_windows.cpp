@@ -1,0 +1,238 @@
+// SPDX-License-Identifier: MIT
+// Change notifications on Windows, by ReadDirectoryChangesW. Each watched
+// folder is open with a read of its changes always pending; all of them
+// complete on one I/O completion port, on which the wait sleeps, so any
+// number of folders costs one wait.
+//
+// An entry counts as saved when it is added (created, or moved in), renamed
+// onto the name, or modified (written, or its size set). Windows gives no
+// notice of a close: a program that writes for longer than the settle time
+// with pauses in between may get a snapshot of what it had written so far,
+// and another when its last write settles. Removals and the old name of a
+// rename do not count.
+#include "platform/notifications.hpp"
+
+#include <algorithm>
+#include <cstddef>
+#include <map>
+#include <vector>
+
+#include "platform/platform.hpp"
+#include "platform/windows_convert.hpp"
+#include "platform/windows_paths.hpp"
+
+#include <windows.h>
+
+namespace fsnap::platform {
+namespace {
+
+std::error_code lastError() { return {static_cast<int>(::GetLastError()), std::system_category()}; }
+
+std::error_code systemError(DWORD code) { return {static_cast<int>(code), std::system_category()}; }
+
+constexpr DWORD changeFilter =
+    FILE_NOTIFY_CHANGE_FILE_NAME | FILE_NOTIFY_CHANGE_LAST_WRITE | FILE_NOTIFY_CHANGE_SIZE;
+
+// What one pending read can report before the system gives up and says that
+// it overflowed; more than 64 KiB is refused on network drives.
+constexpr DWORD bufferBytes = 16 * 1024;
+
+// The most completions one wait collects once the first has come.
+constexpr int batchLimit = 64;
+
+// One watched folder: its handle, and the read that is pending on it. The
+// system writes into the buffer and the OVERLAPPED until that read has
+// completed, so a watch is never moved and never freed before.
+struct Watch {
+    Watch() = default;
+    ~Watch() { stop(); }
+    Watch(const Watch&) = delete;
+    Watch& operator=(const Watch&) = delete;
+
+    std::string folder;
+    File directory;
+    File done;  // the read's event: lets stop() wait for a cancelled read
+    OVERLAPPED overlapped{};
+    std::vector<DWORD> buffer = std::vector<DWORD>(bufferBytes / sizeof(DWORD));  // DWORD-aligned
+    bool reading = false;
+
+    [[nodiscard]] HANDLE handle() const { return reinterpret_cast<HANDLE>(directory.native()); }
+
+    std::error_code read() {
+        overlapped = {};
+        overlapped.hEvent = reinterpret_cast<HANDLE>(done.native());
+        if (!::ReadDirectoryChangesW(handle(), buffer.data(), bufferBytes, FALSE, changeFilter, nullptr,
+                                     &overlapped, nullptr))
+            return lastError();
+        reading = true;
+        return {};
+    }
+
+    // Cancels the pending read and waits until the system is done with it.
+    // Its completion still reaches the port; the watch's key, never given
+    // out again, tells the wait to drop it.
+    void stop() {
+        if (!reading) return;
+        ::CancelIoEx(handle(), &overlapped);
+        DWORD count = 0;
+        ::GetOverlappedResult(handle(), &overlapped, &count, TRUE);
+        reading = false;
+    }
+
+    // The entries that a completed read of count bytes reports as saved.
+    void collect(DWORD count, FolderChanges& changes) const {
+        const auto* bytes = reinterpret_cast<const std::byte*>(buffer.data());
+        for (DWORD offset = 0; offset + sizeof(FILE_NOTIFY_INFORMATION) <= count;) {
+            const auto* info = reinterpret_cast<const FILE_NOTIFY_INFORMATION*>(bytes + offset);
+            if (info->Action == FILE_ACTION_ADDED || info->Action == FILE_ACTION_MODIFIED ||
+                info->Action == FILE_ACTION_RENAMED_NEW_NAME) {
+                std::string name = windows::wideToUtf8(
+                    std::wstring_view(info->FileName, info->FileNameLength / sizeof(WCHAR)));
+                if (std::find(changes.names.begin(), changes.names.end(), name) == changes.names.end())
+                    changes.names.push_back(std::move(name));
+            }
+            if (info->NextEntryOffset == 0) break;
+            offset += info->NextEntryOffset;
+        }
+    }
+};
+
+FolderChanges& changesOf(Changes& changes, const std::string& folder) {
+    for (auto& entry : changes.folders)
+        if (entry.folder == folder) return entry;
+    return changes.folders.emplace_back(FolderChanges{folder, {}, false});
+}
+
+}  // namespace
+
+struct FolderWatcher::State {
+    File port;  // declared first, so closed last, after every watch
+    ULONG_PTR nextKey = 1;
+    std::map<std::string, ULONG_PTR> keys;                // folder -> its watch's key
+    std::map<ULONG_PTR, std::unique_ptr<Watch>> watches;  // key -> watch
+
+    [[nodiscard]] HANDLE portHandle() const { return reinterpret_cast<HANDLE>(port.native()); }
+
+    // Handles one completion of the watch with key.
+    void complete(ULONG_PTR key, bool succeeded, DWORD count, DWORD error, Changes& changes) {
+        const auto found = watches.find(key);
+        if (found == watches.end()) return;  // a read cancelled by remove()
+        Watch& watch = *found->second;
+        watch.reading = false;
+        bool gone = false;
+        if (succeeded && count > 0) {
+            watch.collect(count, changesOf(changes, watch.folder));
+        } else if (succeeded || error == ERROR_NOTIFY_ENUM_DIR) {
+            // Nothing returned: more changed than the buffer could hold.
+            changes.overflow = true;
+        } else {
+            // The folder was removed, or its drive went away.
+            gone = true;
+        }
+        if (!gone && watch.read()) gone = true;
+        if (!gone) return;
+        changesOf(changes, watch.folder).gone = true;
+        keys.erase(watch.folder);
+        watches.erase(found);
+    }
+};
+
+FolderWatcher::FolderWatcher() : state_(std::make_unique<State>()) {}
+
+FolderWatcher::~FolderWatcher() = default;
+
+FolderWatcher::FolderWatcher(FolderWatcher&& other) noexcept = default;
+
+FolderWatcher& FolderWatcher::operator=(FolderWatcher&& other) noexcept = default;
+
+std::error_code FolderWatcher::open() {
+    const HANDLE port = ::CreateIoCompletionPort(INVALID_HANDLE_VALUE, nullptr, 0, 1);
+    if (port == nullptr) return lastError();
+    state_->port.adopt(reinterpret_cast<std::intptr_t>(port));
+    return {};
+}
+
+std::error_code FolderWatcher::add(const std::string& folder) {
+    if (state_->keys.contains(folder)) return {};
+    std::wstring wide;
+    if (auto ec = windows::widenPath(folder, wide)) return ec;
+    // Every sharing allowed: watching a folder must not keep anyone from
+    // renaming or removing it, or anything in it.
+    const HANDLE directory = ::CreateFileW(
+        wide.c_str(), FILE_LIST_DIRECTORY, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+        OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OVERLAPPED, nullptr);
+    if (directory == INVALID_HANDLE_VALUE) return lastError();
+    auto watch = std::make_unique<Watch>();
+    watch->folder = folder;
+    watch->directory.adopt(reinterpret_cast<std::intptr_t>(directory));
+    // A file opens the same way; only a folder has changes to read.
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (!::GetFileInformationByHandle(directory, &info)) return lastError();
+    if ((info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0) return systemError(ERROR_DIRECTORY);
+    const HANDLE done = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    if (done == nullptr) return lastError();
+    watch->done.adopt(reinterpret_cast<std::intptr_t>(done));
+    const ULONG_PTR key = state_->nextKey++;
+    if (::CreateIoCompletionPort(directory, state_->portHandle(), key, 0) == nullptr) return lastError();
+    if (auto ec = watch->read()) return ec;
+    state_->keys.emplace(folder, key);
+    state_->watches.emplace(key, std::move(watch));
+    return {};
+}
+
+void FolderWatcher::remove(const std::string& folder) {
+    const auto key = state_->keys.find(folder);
+    if (key == state_->keys.end()) return;
+    state_->watches.erase(key->second);
+    state_->keys.erase(key);
+}
+
+std::size_t FolderWatcher::size() const { return state_->keys.size(); }
+
+std::error_code FolderWatcher::wait(std::chrono::milliseconds timeout, Changes& changes) {
+    changes = {};
+    const bool forever = timeout == waitForever;
+    const ULONGLONG start = ::GetTickCount64();
+    const auto limit = static_cast<ULONGLONG>(std::max<std::int64_t>(timeout.count(), 0));
+    int collected = 0;
+    for (;;) {
+        DWORD wait = 0;
+        if (collected == 0 && forever) {
+            wait = INFINITE;
+        } else if (collected == 0) {
+            const ULONGLONG passed = ::GetTickCount64() - start;
+            wait = static_cast<DWORD>(std::min<ULONGLONG>(passed < limit ? limit - passed : 0, INFINITE - 1));
+        }
+        DWORD count = 0;
+        ULONG_PTR key = 0;
+        OVERLAPPED* overlapped = nullptr;
+        const BOOL succeeded =
+            ::GetQueuedCompletionStatus(state_->portHandle(), &count, &key, &overlapped, wait);
+        const DWORD error = succeeded ? ERROR_SUCCESS : ::GetLastError();
+        if (overlapped == nullptr) {
+            // Nothing came in time; anything else is the port's own failure.
+            if (error == WAIT_TIMEOUT) return {};
+            return systemError(error);
+        }
+        const bool known = state_->watches.contains(key);
+        state_->complete(key, succeeded != FALSE, count, error, changes);
+        // A stale completion of a removed watch does not end the wait.
+        if (known) ++collected;
+        if (collected >= batchLimit) return {};
+    }
+}
+
+std::string entryKey(std::string_view name) {
+    const std::wstring wide = windows::utf8ToWide(name);
+    if (wide.empty()) return std::string(name);
+    const int size = static_cast<int>(wide.size());
+    const int length = ::LCMapStringEx(LOCALE_NAME_INVARIANT, LCMAP_UPPERCASE, wide.data(), size, nullptr, 0,
+                                       nullptr, nullptr, 0);
+    if (length <= 0) return std::string(name);
+    std::wstring upper(static_cast<std::size_t>(length), L'\0');
+    ::LCMapStringEx(LOCALE_NAME_INVARIANT, LCMAP_UPPERCASE, wide.data(), size, upper.data(), length, nullptr,
+                    nullptr, 0);
+    return windows::wideToUtf8(upper);
+}
+
+}  // namespace fsnap::platform
