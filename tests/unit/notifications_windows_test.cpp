@@ -1,0 +1,194 @@
+// SPDX-License-Identifier: MIT
+// The change notifications on Windows (ReadDirectoryChangesW) against the
+// real system, or Wine: which ways of saving a file they report, which
+// changes they leave out, and the folders they refuse. Notifications may
+// come a moment after the change, so a test waits for what it expects; that
+// something was left out shows when the save of another file that came
+// after it is reported first.
+#include <windows.h>
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <set>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "file_bytes.hpp"
+#include "platform/notifications.hpp"
+#include "scoped_temp_dir.hpp"
+
+namespace fsnap {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using test::succeeded;
+using test::writeFile;
+
+// What the watcher said about folder.
+struct Seen {
+    std::set<std::string> names;
+    bool gone = false;
+    bool overflow = false;
+};
+
+// Waits until the watcher has reported done(seen), for ten seconds at most.
+Seen waitUntil(platform::FolderWatcher& watcher, const std::string& folder,
+               const std::function<bool(const Seen&)>& done) {
+    Seen seen;
+    const auto limit = std::chrono::steady_clock::now() + 10s;
+    while (!done(seen) && std::chrono::steady_clock::now() < limit) {
+        platform::Changes changes;
+        EXPECT_TRUE(succeeded(watcher.wait(100ms, changes)));
+        seen.overflow = seen.overflow || changes.overflow;
+        for (const auto& entry : changes.folders) {
+            EXPECT_EQ(entry.folder, folder);
+            seen.names.insert(entry.names.begin(), entry.names.end());
+            seen.gone = seen.gone || entry.gone;
+        }
+    }
+    return seen;
+}
+
+// Saves a marker file and waits for it: everything before it has been
+// reported by then.
+Seen untilMarker(platform::FolderWatcher& watcher) {
+    static int counter = 0;
+    const std::string marker = "marker" + std::to_string(counter++);
+    writeFile("dir/" + marker, "m");
+    Seen seen = waitUntil(watcher, "dir", [&](const Seen& s) { return s.names.contains(marker) || s.gone; });
+    EXPECT_TRUE(seen.names.contains(marker)) << "the marker was not reported";
+    return seen;
+}
+
+class FolderWatcherWindows : public testing::Test {
+protected:
+    void SetUp() override {
+        fs::create_directory("dir");
+        ASSERT_TRUE(succeeded(watcher_.open()));
+    }
+
+    test::ScopedTempDir dir_;
+    platform::FolderWatcher watcher_;
+};
+
+TEST_F(FolderWatcherWindows, ReportsEveryKindOfSave) {
+    const struct {
+        const char* how;
+        bool existsBefore;
+        std::function<void()> save;
+    } cases[] = {
+        {"write in place", true, [] { writeFile("dir/a.txt", "new"); }},
+        {"rename over", true,
+         [] {
+             writeFile("dir/a.txt.tmp", "new");
+             ASSERT_TRUE(::MoveFileExW(L"dir\\a.txt.tmp", L"dir\\a.txt", MOVEFILE_REPLACE_EXISTING));
+         }},
+        {"delete and create", true,
+         [] {
+             ASSERT_TRUE(::DeleteFileW(L"dir\\a.txt"));
+             writeFile("dir/a.txt", "new");
+         }},
+        {"a new file after the watch began", false, [] { writeFile("dir/a.txt", "new"); }},
+        {"moved in from another folder", false,
+         [] {
+             writeFile("elsewhere.txt", "new");
+             ASSERT_TRUE(::MoveFileExW(L"elsewhere.txt", L"dir\\a.txt", 0));
+         }},
+    };
+    ASSERT_TRUE(succeeded(watcher_.add("dir")));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.how);
+        fs::remove("dir/a.txt");
+        if (c.existsBefore) writeFile("dir/a.txt", "old");
+        untilMarker(watcher_);
+        c.save();
+        const Seen seen = waitUntil(watcher_, "dir", [](const Seen& s) { return s.names.contains("a.txt"); });
+        EXPECT_TRUE(seen.names.contains("a.txt"));
+        EXPECT_FALSE(seen.gone);
+    }
+}
+
+TEST_F(FolderWatcherWindows, LeavesOutWhatIsNotASave) {
+    const struct {
+        const char* how;
+        std::function<void()> change;
+    } cases[] = {
+        {"read", [] { EXPECT_EQ(test::readFile("dir/a.txt"), "old"); }},
+        {"removed", [] { ASSERT_TRUE(::DeleteFileW(L"dir\\a.txt")); }},
+        {"renamed away", [] { ASSERT_TRUE(::MoveFileExW(L"dir\\a.txt", L"dir\\b.txt", 0)); }},
+    };
+    ASSERT_TRUE(succeeded(watcher_.add("dir")));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.how);
+        fs::remove("dir/b.txt");
+        writeFile("dir/a.txt", "old");
+        untilMarker(watcher_);
+        c.change();
+        EXPECT_FALSE(untilMarker(watcher_).names.contains("a.txt"));
+    }
+}
+
+TEST_F(FolderWatcherWindows, RefusesWhatCannotBeWatched) {
+    writeFile("file", "x");
+    const auto systemError = [](DWORD code) {
+        return std::error_code(static_cast<int>(code), std::system_category());
+    };
+    EXPECT_EQ(watcher_.add("missing"), systemError(ERROR_FILE_NOT_FOUND));
+    EXPECT_EQ(watcher_.add("missing/dir"), systemError(ERROR_PATH_NOT_FOUND));
+    EXPECT_EQ(watcher_.add("file"), systemError(ERROR_DIRECTORY));
+    EXPECT_EQ(watcher_.size(), 0u);
+}
+
+// Wine's version, when the tests run under Wine.
+const char* wineVersion() {
+    using Version = const char*(CDECL*)();
+    const auto query =
+        reinterpret_cast<Version>(::GetProcAddress(::GetModuleHandleW(L"ntdll.dll"), "wine_get_version"));
+    return query != nullptr ? query() : nullptr;
+}
+
+// A watched folder stays free to be removed, and is then reported gone.
+TEST_F(FolderWatcherWindows, FolderThatGoesAwayIsReportedGone) {
+    if (const char* wine = wineVersion())
+        GTEST_SKIP() << "Wine " << wine << " does not end the pending read of a folder that is removed";
+    ASSERT_TRUE(succeeded(watcher_.add("dir")));
+    ASSERT_TRUE(::RemoveDirectoryW(L"dir")) << ::GetLastError();
+    const Seen seen = waitUntil(watcher_, "dir", [](const Seen& s) { return s.gone; });
+    EXPECT_TRUE(seen.gone);
+    EXPECT_EQ(watcher_.size(), 0u);
+}
+
+// Removing one of two watched folders stops only its notifications.
+TEST_F(FolderWatcherWindows, RemovedFolderIsNoLongerWatched) {
+    fs::create_directory("other");
+    ASSERT_TRUE(succeeded(watcher_.add("dir")));
+    ASSERT_TRUE(succeeded(watcher_.add("other")));
+    watcher_.remove("other");
+    EXPECT_EQ(watcher_.size(), 1u);
+    writeFile("other/a.txt", "x");
+    // Anything from "other" would fail the folder check in waitUntil.
+    untilMarker(watcher_);
+}
+
+// More changes than one read can report, none of them read in between:
+// the watcher says that some were lost.
+TEST_F(FolderWatcherWindows, TooManyChangesAreReportedAsOverflow) {
+    ASSERT_TRUE(succeeded(watcher_.add("dir")));
+    for (int i = 0; i < 400; ++i)
+        writeFile("dir/a file with a long name to fill the buffer " + std::to_string(i), "x");
+    const Seen seen = waitUntil(watcher_, "dir", [](const Seen& s) { return s.overflow; });
+    EXPECT_TRUE(seen.overflow);
+}
+
+// Windows names ignore case: an editor that saves A.TXT saves a.txt.
+TEST(EntryKey, IgnoresCaseOnWindows) {
+    EXPECT_EQ(platform::entryKey("a.txt"), platform::entryKey("A.TXT"));
+    EXPECT_EQ(platform::entryKey("\xc3\xa4rger.txt"), platform::entryKey("\xc3\x84RGER.TXT"));  // ä, Ä
+    EXPECT_NE(platform::entryKey("a.txt"), platform::entryKey("b.txt"));
+}
+
+}  // namespace
+}  // namespace fsnap
