@@ -19,4 +19,8 @@ bool init();
 // Prints each file's snapshots, oldest first.
 bool list(const Command& command);
 
+// Runs until interrupted, snapshotting each file (when it changed) once a
+// save of it has settled; false when nothing could be watched (any more).
+bool watch(const Command& command);
+
 }  // namespace fsnap::actions

@@ -3,7 +3,9 @@
 // collects what it printed and how it ended.
 #pragma once
 
+#include <chrono>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -43,5 +45,48 @@ std::optional<std::map<std::string, std::string>> frozenClock(long long unixTime
 
 // The path of the fsnap binary under test.
 std::string fsnapBinary();
+
+// How long a test waits for a line that fsnap is to write at once: only a
+// broken run waits this long.
+inline constexpr std::chrono::seconds lineWait{30};
+
+// fsnap running beside the test, as fsnap --watch runs: what it writes is
+// read line by line as it comes, each read with a time limit, so that a
+// test waits for what fsnap says instead of for a fixed time. It runs in
+// the current directory, with no input; it is killed if it still runs
+// when this goes away.
+class RunningFsnap {
+public:
+    explicit RunningFsnap(const std::vector<std::string>& args);
+    ~RunningFsnap();
+    RunningFsnap(const RunningFsnap&) = delete;
+    RunningFsnap& operator=(const RunningFsnap&) = delete;
+
+    // The next whole line on standard output, or standard error, without
+    // its LF; nothing when none came within limit or the stream ended.
+    std::optional<std::string> outLine(std::chrono::milliseconds limit = lineWait);
+    std::optional<std::string> errLine(std::chrono::milliseconds limit = lineWait);
+
+    // Interrupts it: sends the signal (POSIX); on Windows a Ctrl+C to the
+    // console it shares with the test, which must let Ctrl+C pass itself.
+    void interrupt(int signal);
+
+    // POSIX only: stops it (SIGSTOP) and returns once it stands still, and
+    // lets it go on again.
+    void stop();
+    void resume();
+
+    // Waits for its end (a minute at most: it is killed then) and says how
+    // it ended; out and err hold what was not read as lines.
+    RunResult finish();
+
+    // Ends it at once, as a kill does, and says what it wrote that was not
+    // read as lines.
+    RunResult kill();
+
+private:
+    struct State;
+    std::unique_ptr<State> state_;
+};
 
 }  // namespace fsnap::test

@@ -8,7 +8,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <stdexcept>
 
@@ -127,6 +129,142 @@ RunResult runFsnap(const std::vector<std::string>& args, const RunOptions& optio
     if (WIFEXITED(status)) result.exitCode = WEXITSTATUS(status);
     if (WIFSIGNALED(status)) result.signal = WTERMSIG(status);
     return result;
+}
+
+// The child's two pipes are read without blocking; each read of a line
+// polls them until the line is whole or its time is up.
+struct RunningFsnap::State {
+    pid_t pid = -1;
+    int fds[2] = {-1, -1};  // standard output, standard error
+    std::string buffers[2];
+    bool ended = false;
+    RunResult result;
+
+    using Clock = std::chrono::steady_clock;
+
+    // Reads what has come on either pipe, waiting until deadline for
+    // something to come; false when nothing came in time or both pipes are
+    // closed.
+    bool pump(Clock::time_point deadline) {
+        pollfd fdsToPoll[2] = {{fds[0], POLLIN, 0}, {fds[1], POLLIN, 0}};
+        if (fds[0] < 0 && fds[1] < 0) return false;
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
+        const int n = ::poll(fdsToPoll, 2, static_cast<int>(std::max<long long>(left, 0)));
+        if (n == -1) {
+            check(errno == EINTR, "poll");
+            return true;
+        }
+        if (n == 0) return false;
+        for (int i = 0; i < 2; ++i) {
+            if (fds[i] < 0 || fdsToPoll[i].revents == 0) continue;
+            char buffer[65536];
+            const ssize_t got = ::read(fds[i], buffer, sizeof buffer);
+            if (got > 0) {
+                buffers[i].append(buffer, static_cast<std::size_t>(got));
+            } else if (got == 0 || errno != EINTR) {
+                ::close(fds[i]);
+                fds[i] = -1;
+            }
+        }
+        return true;
+    }
+
+    std::optional<std::string> line(int stream, std::chrono::milliseconds limit) {
+        const auto deadline = Clock::now() + limit;
+        for (;;) {
+            const std::size_t end = buffers[stream].find('\n');
+            if (end != std::string::npos) {
+                std::string text = buffers[stream].substr(0, end);
+                buffers[stream].erase(0, end + 1);
+                return text;
+            }
+            if (fds[stream] < 0 || Clock::now() >= deadline) return std::nullopt;
+            pump(deadline);
+        }
+    }
+
+    void end(int options) {
+        if (ended) return;
+        int status = 0;
+        while (::waitpid(pid, &status, options) == -1) check(errno == EINTR, "waitpid");
+        ended = true;
+        if (WIFEXITED(status)) result.exitCode = WEXITSTATUS(status);
+        if (WIFSIGNALED(status)) result.signal = WTERMSIG(status);
+    }
+};
+
+RunningFsnap::RunningFsnap(const std::vector<std::string>& args) : state_(std::make_unique<State>()) {
+    int outPipe[2];
+    int errPipe[2];
+    check(::pipe2(outPipe, O_CLOEXEC) == 0 && ::pipe2(errPipe, O_CLOEXEC) == 0, "pipe");
+    const std::string binary = fsnapBinary();
+    std::vector<std::string> argvStrings{binary};
+    argvStrings.insert(argvStrings.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (auto& arg : argvStrings) argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    const pid_t pid = ::fork();
+    check(pid != -1, "fork");
+    if (pid == 0) {
+        ::dup2(outPipe[1], STDOUT_FILENO);
+        ::dup2(errPipe[1], STDERR_FILENO);
+        const int null = ::open("/dev/null", O_RDONLY);
+        ::dup2(null, STDIN_FILENO);
+        for (const int signal : {SIGPIPE, SIGINT, SIGTERM, SIGHUP}) ::signal(signal, SIG_DFL);
+        ::execv(binary.c_str(), argv.data());
+        ::_exit(127);
+    }
+    ::close(outPipe[1]);
+    ::close(errPipe[1]);
+    state_->pid = pid;
+    state_->fds[0] = outPipe[0];
+    state_->fds[1] = errPipe[0];
+}
+
+RunningFsnap::~RunningFsnap() {
+    if (!state_->ended) {
+        ::kill(state_->pid, SIGKILL);
+        state_->end(0);
+    }
+    for (const int fd : state_->fds)
+        if (fd >= 0) ::close(fd);
+}
+
+std::optional<std::string> RunningFsnap::outLine(std::chrono::milliseconds limit) {
+    return state_->line(0, limit);
+}
+
+std::optional<std::string> RunningFsnap::errLine(std::chrono::milliseconds limit) {
+    return state_->line(1, limit);
+}
+
+void RunningFsnap::interrupt(int signal) { check(::kill(state_->pid, signal) == 0, "kill"); }
+
+void RunningFsnap::stop() {
+    check(::kill(state_->pid, SIGSTOP) == 0, "kill");
+    int status = 0;
+    while (::waitpid(state_->pid, &status, WUNTRACED) == -1) check(errno == EINTR, "waitpid");
+    check(WIFSTOPPED(status), "stopping fsnap");
+}
+
+void RunningFsnap::resume() { check(::kill(state_->pid, SIGCONT) == 0, "kill"); }
+
+RunResult RunningFsnap::kill() {
+    ::kill(state_->pid, SIGKILL);
+    return finish();
+}
+
+RunResult RunningFsnap::finish() {
+    // Both pipes close when fsnap ends; one that is still running after
+    // the limit is killed.
+    const auto deadline = State::Clock::now() + std::chrono::minutes(1);
+    while (state_->pump(deadline)) {
+    }
+    if (state_->fds[0] >= 0 || state_->fds[1] >= 0) ::kill(state_->pid, SIGKILL);
+    state_->end(0);
+    state_->result.out = state_->buffers[0];
+    state_->result.err = state_->buffers[1];
+    return state_->result;
 }
 
 }  // namespace fsnap::test

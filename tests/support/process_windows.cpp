@@ -2,8 +2,10 @@
 // Starting fsnap on Windows: CreateProcessW with pipes for its output.
 #include <windows.h>
 
+#include <condition_variable>
 #include <cstdlib>
 #include <cwchar>
+#include <mutex>
 #include <stdexcept>
 #include <thread>
 #include <utility>
@@ -237,6 +239,119 @@ long Program::wait() {
 void Program::kill() {
     ::TerminateProcess(process_, 1);
     ::WaitForSingleObject(process_, INFINITE);
+}
+
+// A thread per pipe reads what the child writes into a buffer; each read of
+// a line waits on the buffers until the line is whole or its time is up.
+struct RunningFsnap::State {
+    Handle process;
+    Handle pipes[2];  // standard output, standard error
+    std::mutex lock;
+    std::condition_variable grown;
+    std::string buffers[2];
+    bool open[2] = {true, true};
+    std::thread readers[2];
+    bool ended = false;
+    RunResult result;
+
+    void read(int stream) {
+        char buffer[4096];
+        DWORD n = 0;
+        while (::ReadFile(pipes[stream].get(), buffer, sizeof buffer, &n, nullptr) && n > 0) {
+            const std::lock_guard guard(lock);
+            buffers[stream].append(buffer, n);
+            grown.notify_all();
+        }
+        const std::lock_guard guard(lock);
+        open[stream] = false;
+        grown.notify_all();
+    }
+
+    std::optional<std::string> line(int stream, std::chrono::milliseconds limit) {
+        std::unique_lock guard(lock);
+        const auto whole = [&] { return buffers[stream].find('\n') != std::string::npos || !open[stream]; };
+        grown.wait_for(guard, limit, whole);
+        const std::size_t end = buffers[stream].find('\n');
+        if (end == std::string::npos) return std::nullopt;
+        std::string text = buffers[stream].substr(0, end);
+        buffers[stream].erase(0, end + 1);
+        return text;
+    }
+
+    void end() {
+        if (ended) return;
+        ended = true;
+        const bool exited = ::WaitForSingleObject(process.get(), runLimitMilliseconds) == WAIT_OBJECT_0;
+        if (!exited) ::TerminateProcess(process.get(), 1);
+        ::WaitForSingleObject(process.get(), INFINITE);
+        for (auto& reader : readers) reader.join();
+        DWORD exitCode = 0;
+        check(::GetExitCodeProcess(process.get(), &exitCode), "GetExitCodeProcess");
+        result.exitCode = exited ? static_cast<int>(exitCode) : -1;
+    }
+};
+
+RunningFsnap::RunningFsnap(const std::vector<std::string>& args) : state_(std::make_unique<State>()) {
+    SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+    Handle outWrite, errWrite;
+    check(::CreatePipe(state_->pipes[0].out(), outWrite.out(), &inherit, 0), "CreatePipe");
+    check(::CreatePipe(state_->pipes[1].out(), errWrite.out(), &inherit, 0), "CreatePipe");
+    for (auto& pipe : state_->pipes)
+        check(::SetHandleInformation(pipe.get(), HANDLE_FLAG_INHERIT, 0), "SetHandleInformation");
+    Handle input(::CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit,
+                               OPEN_EXISTING, 0, nullptr));
+    check(input.get() != INVALID_HANDLE_VALUE, "CreateFileW(NUL)");
+    std::wstring commandLine = quoteArgument(widen(fsnapBinary()));
+    for (const auto& arg : args) commandLine += L" " + quoteArgument(widen(arg));
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdInput = input.get();
+    startup.hStdOutput = outWrite.get();
+    startup.hStdError = errWrite.get();
+    PROCESS_INFORMATION info{};
+    check(::CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, TRUE, CREATE_UNICODE_ENVIRONMENT,
+                           nullptr, nullptr, &startup, &info),
+          "CreateProcessW");
+    ::CloseHandle(info.hThread);
+    *state_->process.out() = info.hProcess;
+    for (int stream = 0; stream < 2; ++stream)
+        state_->readers[stream] = std::thread([this, stream] { state_->read(stream); });
+}
+
+RunningFsnap::~RunningFsnap() {
+    if (state_->ended) return;
+    ::TerminateProcess(state_->process.get(), 1);
+    state_->end();
+}
+
+std::optional<std::string> RunningFsnap::outLine(std::chrono::milliseconds limit) {
+    return state_->line(0, limit);
+}
+
+std::optional<std::string> RunningFsnap::errLine(std::chrono::milliseconds limit) {
+    return state_->line(1, limit);
+}
+
+void RunningFsnap::interrupt(int /*signal*/) {
+    check(::GenerateConsoleCtrlEvent(CTRL_C_EVENT, 0), "GenerateConsoleCtrlEvent");
+}
+
+void RunningFsnap::stop() { throw std::runtime_error("a process cannot be stopped on Windows"); }
+
+void RunningFsnap::resume() { throw std::runtime_error("a process cannot be stopped on Windows"); }
+
+RunResult RunningFsnap::kill() {
+    ::TerminateProcess(state_->process.get(), 1);
+    return finish();
+}
+
+RunResult RunningFsnap::finish() {
+    state_->end();
+    const std::lock_guard guard(state_->lock);
+    state_->result.out = state_->buffers[0];
+    state_->result.err = state_->buffers[1];
+    return state_->result;
 }
 
 }  // namespace fsnap::test

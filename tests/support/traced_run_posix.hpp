@@ -81,4 +81,13 @@ private:
 // How many lines of the log contain text.
 int countLines(const std::string& log, const std::string& text);
 
+// strace's options that make fsnap write its snapshot into a named pending
+// file, as on a file system that refuses unnamed files: the open that would
+// make the unnamed file fails with EOPNOTSUPP. Which open that is, counted
+// among all of fsnap's opens, comes from a first run of probeArgs in the
+// same state, whose new entries in folder are then removed again. Empty
+// (and a test failure) when the probe made no unnamed file.
+std::vector<std::string> refuseUnnamedFile(const std::vector<std::string>& probeArgs,
+                                           const std::string& folder);
+
 }  // namespace fsnap::test
