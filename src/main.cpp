@@ -28,9 +28,10 @@ int run(const Command& command) {
             return status(actions::init());
         case Action::list:
             return status(actions::list(command));
+        case Action::prune:
+            return status(actions::prune(command));
         case Action::diff:
         case Action::restore:
-        case Action::prune:
         case Action::watch:
             actions::report("fsnap: this action is being built\n");
             return 1;

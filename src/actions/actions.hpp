@@ -19,4 +19,8 @@ bool init();
 // Prints each file's snapshots, oldest first.
 bool list(const Command& command);
 
+// Removes the snapshots of each file that --prune's policy does not keep
+// (with --dry-run, only says which); takes none.
+bool prune(const Command& command);
+
 }  // namespace fsnap::actions
