@@ -37,7 +37,6 @@ protected:
     static std::string tracedLog(const std::vector<std::string>& args, const std::string& calls) {
         TracedOptions options;
         options.strace = {"-y", "-e", "trace=" + calls};
-        options.environment = test::historyZone();
         TracedRun run(args, options);
         const auto result = run.finish();
         EXPECT_EQ(result.exitCode, 0) << result.err;

@@ -31,11 +31,7 @@ constexpr std::size_t size = (std::size_t{3} << 20) + 17;
 
 class Changed : public testing::Test {
 protected:
-    static RunResult run(const std::vector<std::string>& args) {
-        test::RunOptions options;
-        options.environment = test::historyZone();
-        return test::runFsnap(args, options);
-    }
+    static RunResult run(const std::vector<std::string>& args) { return test::runFsnap(args); }
 
     test::ScopedTempDir dir_;
 };
@@ -130,7 +126,7 @@ TEST_F(Changed, TheNewestIsTheLastByItsTime) {
     plantSnapshot("f.txt", "2024-03-04 12:00:00", "new");
     // Stamped an hour earlier, written an hour later: the newest.
     const std::string newest = plantSnapshot("f.txt", "2024-03-04 11:00:00", "now");
-    test::setModified(newest, test::secondsAt("2024-03-04 13:00:00"));
+    test::setModifiedTime(newest, test::secondsAt("2024-03-04 13:00:00"));
     const auto result = run({"--changed", "f.txt"});
     EXPECT_EQ(result.exitCode, 0) << result.err;
     EXPECT_EQ(snapshotsOf("f.txt").size(), 2u);

@@ -41,7 +41,6 @@ protected:
     static TracedOptions options(std::vector<std::string> strace) {
         TracedOptions traced;
         traced.strace = std::move(strace);
-        traced.environment = test::historyZone();
         return traced;
     }
 

@@ -38,12 +38,7 @@ protected:
         return paths;
     }
 
-    // fsnap, reading times in the zone the stamps were planted in.
-    static RunResult run(const std::vector<std::string>& args) {
-        test::RunOptions options;
-        options.environment = test::historyZone();
-        return test::runFsnap(args, options);
-    }
+    static RunResult run(const std::vector<std::string>& args) { return test::runFsnap(args); }
 
     // The lines fsnap prints for the removal of each path.
     static std::string lines(const std::string& verb, const Paths& paths) {
@@ -55,20 +50,15 @@ protected:
     test::ScopedTempDir dir_;
 };
 
-// The moments of an hourly history: count hours from start (a day's
-// midnight, "YYYY-MM-DD").
-std::vector<std::string> hourly(const std::string& start, int count) {
+// The moments of an hourly history: count hours of the clock from midnight
+// at the start of the day given.
+std::vector<std::string> hourly(std::chrono::year_month_day start, int count) {
     std::vector<std::string> moments;
-    const long long first = test::secondsAt(start + " 00:00:00");
     for (int i = 0; i < count; ++i) {
-        const std::chrono::sys_seconds moment{std::chrono::seconds{first + i * 3600LL}};
-        const auto day = std::chrono::floor<std::chrono::days>(moment);
-        const std::chrono::year_month_day date{day};
-        const std::chrono::hh_mm_ss time{moment - day};
+        const std::chrono::year_month_day date{std::chrono::sys_days{start} + std::chrono::days{i / 24}};
         char text[32];
         std::snprintf(text, sizeof text, "%04d-%02u-%02u %02d:00:00", static_cast<int>(date.year()),
-                      static_cast<unsigned>(date.month()), static_cast<unsigned>(date.day()),
-                      static_cast<int>(time.hours().count()));
+                      static_cast<unsigned>(date.month()), static_cast<unsigned>(date.day()), i % 24);
         moments.emplace_back(text);
     }
     return moments;
@@ -137,7 +127,8 @@ TEST_F(Prune, KeepsWhatThePolicySays) {
 // for each of the last 24 hours, and the newest of each of the three days.
 TEST_F(Prune, ThinsAnHourlyHistory) {
     writeFile("f.txt", "now");
-    const auto moments = hourly("2024-03-04", 60);
+    using namespace std::chrono;
+    const auto moments = hourly(year{2024} / March / 4, 60);
     const Paths planted = plant(moments);
     Paths kept{planted[23]};  // 4 March, 23:00
     kept.insert(kept.end(), planted.begin() + 36, planted.end());
@@ -161,13 +152,13 @@ TEST_F(Prune, ThinsAnHourlyHistory) {
 TEST_F(Prune, TheNewestIsTheLastTakenByItsTime) {
     writeFile("f.txt", "now");
     const std::string copied = plantSnapshot("f.txt", "2020-01-01 10:00:00");
-    test::setModified(copied, std::chrono::duration_cast<std::chrono::seconds>(
-                                  std::chrono::system_clock::now().time_since_epoch())
-                                  .count());
+    test::setModifiedTime(copied, std::chrono::duration_cast<std::chrono::seconds>(
+                                      std::chrono::system_clock::now().time_since_epoch())
+                                      .count());
     const std::string older = plantSnapshot("f.txt", "2020-01-03 10:00:00");
     // Stamped an hour earlier than the one above, but written an hour later.
     const std::string newest = plantSnapshot("f.txt", "2020-01-03 09:00:00");
-    test::setModified(newest, test::secondsAt("2020-01-03 11:00:00"));
+    test::setModifiedTime(newest, test::secondsAt("2020-01-03 11:00:00"));
 
     const auto result = run({"--prune", "1", "f.txt"});
     EXPECT_EQ(result.exitCode, 0) << result.err;
@@ -197,7 +188,7 @@ TEST_F(Prune, TouchesOnlyTheFilesOwnSnapshots) {
           "67.02.29.10.00.00_f.txt", "67.03.01.10.00.00_f.txt.bak", "x67.03.01.10.00.00_f.txt",
           "67.03.01.10.00.00_F.TXT", "67.03.01.10.00_f.txt"}) {
         writeFile(fs::path("_f.txt") / foreign, "foreign");
-        test::setModified("_f.txt/" + std::string(foreign), test::secondsAt("2024-03-01 10:00:00"));
+        test::setModifiedTime("_f.txt/" + std::string(foreign), test::secondsAt("2024-03-01 10:00:00"));
     }
     fs::create_directory("_f.txt/67.03.01.09.00.00_f.txt");
     writeFile("_f.txt/67.03.01.09.00.00_f.txt/67.03.01.08.00.00_f.txt", "inside a sub-folder");
@@ -301,7 +292,7 @@ TEST_F(Prune, KeepAfterASkippedSnapshot) {
     writeFile("f.txt", "now");
     const Paths planted = plant({"2024-03-04 10:00:00", "2024-03-04 11:00:00"});
     writeFile(fs::u8path(planted[1]), "now");
-    test::setModified(planted[1], test::secondsAt("2024-03-04 11:00:00"));
+    test::setModifiedTime(planted[1], test::secondsAt("2024-03-04 11:00:00"));
     const auto result = run({"--changed", "--keep", "1", "f.txt"});
     EXPECT_EQ(result.exitCode, 0) << result.err;
     EXPECT_EQ(result.out, lines("removed", {planted[0]}));

@@ -7,65 +7,60 @@
 #include <stdexcept>
 
 #include "file_bytes.hpp"
+#include "platform/platform.hpp"
 
 namespace fsnap::test {
 namespace {
 
 namespace fs = std::filesystem;
 
-struct Fields {
-    int year = 0;
-    int month = 0;
-    int day = 0;
-    int hour = 0;
-    int minute = 0;
-    int second = 0;
-};
-
-Fields fieldsOf(const std::string& moment) {
-    Fields f;
-    if (std::sscanf(moment.c_str(), "%d-%d-%d %d:%d:%d", &f.year, &f.month, &f.day, &f.hour, &f.minute,
-                    &f.second) != 6)
+platform::LocalTime readingOf(const std::string& moment) {
+    platform::LocalTime local{};
+    if (std::sscanf(moment.c_str(), "%d-%d-%d %d:%d:%d", &local.year, &local.month, &local.day, &local.hour,
+                    &local.minute, &local.second) != 6)
         throw std::invalid_argument("not a moment: " + moment);
-    return f;
+    return local;
+}
+
+// The seconds since 1970 at which UTC reads as local.
+long long asIfUtc(const platform::LocalTime& local) {
+    using namespace std::chrono;
+    const sys_days day{year{local.year} / local.month / local.day};
+    return day.time_since_epoch().count() * 86400LL + local.hour * 3600LL + local.minute * 60LL +
+           local.second;
 }
 
 }  // namespace
 
-std::map<std::string, std::string> historyZone() { return {{"TZ", "UTC"}}; }
+long long secondsAt(const std::string& moment) {
+    const long long wanted = asIfUtc(readingOf(moment));
+    // Moves by the zone's offset until the reading is the one wanted: twice
+    // is enough for a time the zone neither skips nor repeats.
+    long long seconds = wanted;
+    for (int i = 0; i < 3; ++i) seconds -= asIfUtc(platform::localTimeAt(seconds)) - wanted;
+    if (asIfUtc(platform::localTimeAt(seconds)) != wanted)
+        throw std::invalid_argument("a moment the local time zone skips: " + moment);
+    return seconds;
+}
 
 std::string stampAt(const std::string& moment) {
-    Fields f = fieldsOf(moment);
+    platform::LocalTime local = readingOf(moment);
     // No year counted 543 ahead is a leap year.
-    if (f.month == 2 && f.day == 29) {
-        f.month = 3;
-        f.day = 1;
+    if (local.month == 2 && local.day == 29) {
+        local.month = 3;
+        local.day = 1;
     }
     char text[32];
-    std::snprintf(text, sizeof text, "%02d.%02d.%02d.%02d.%02d.%02d", (f.year + 543) % 100, f.month, f.day,
-                  f.hour, f.minute, f.second);
+    std::snprintf(text, sizeof text, "%02d.%02d.%02d.%02d.%02d.%02d", (local.year + 543) % 100, local.month,
+                  local.day, local.hour, local.minute, local.second);
     return text;
-}
-
-long long secondsAt(const std::string& moment) {
-    using namespace std::chrono;
-    const Fields f = fieldsOf(moment);
-    const sys_days day{year{f.year} / f.month / f.day};
-    return day.time_since_epoch().count() * 86400LL + f.hour * 3600LL + f.minute * 60LL + f.second;
-}
-
-void setModified(const std::string& path, long long seconds) {
-    using namespace std::chrono;
-    const sys_seconds moment{std::chrono::seconds{seconds}};
-    fs::last_write_time(fs::u8path(path), file_clock::from_sys(moment));
 }
 
 std::string plantSnapshot(const std::string& name, const std::string& moment, const std::string& bytes) {
     const std::string folder = "_" + name;
     fs::create_directory(fs::u8path(folder));
     const std::string path = folder + "/" + stampAt(moment) + "_" + name;
-    writeFile(fs::u8path(path), bytes);
-    setModified(path, secondsAt(moment));
+    plantFile(fs::u8path(path), bytes, secondsAt(moment));
     return path;
 }
 
