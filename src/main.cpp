@@ -28,11 +28,12 @@ int run(const Command& command) {
             return status(actions::init());
         case Action::list:
             return status(actions::list(command));
+        case Action::prune:
+            return status(actions::prune(command));
         case Action::watch:
             return status(actions::watch(command));
         case Action::diff:
         case Action::restore:
-        case Action::prune:
             actions::report("fsnap: this action is being built\n");
             return 1;
         case Action::help:

@@ -19,6 +19,10 @@ bool init();
 // Prints each file's snapshots, oldest first.
 bool list(const Command& command);
 
+// Removes the snapshots of each file that --prune's policy does not keep
+// (with --dry-run, only says which); takes none.
+bool prune(const Command& command);
+
 // Runs until interrupted, snapshotting each file (when it changed) once a
 // save of it has settled; false when nothing could be watched (any more).
 bool watch(const Command& command);
