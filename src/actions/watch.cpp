@@ -15,9 +15,10 @@ namespace fsnap::actions {
 namespace {
 
 // Snapshots the file if its bytes differ from its newest snapshot, as
-// --changed does. The path goes out in one write the moment the snapshot
-// is made, so that a reader at the other end of a pipe sees it at once.
-void snapshotIfChanged(const std::string& name, const SnapshotTarget& target) {
+// --changed does, and with --keep thins its history, as a single run does.
+// The path goes out in one write the moment the snapshot is made, so that a
+// reader at the other end of a pipe sees it at once.
+void snapshotIfChanged(const std::string& name, const SnapshotTarget& target, const Command& command) {
     const StampClock clock = [](bool later) { return later ? dateTimeNextSecond() : dateTimeNow(); };
     const auto outcome = takeSnapshot(target, clock, {.onlyIfChanged = true});
     switch (outcome.kind) {
@@ -29,8 +30,10 @@ void snapshotIfChanged(const std::string& name, const SnapshotTarget& target) {
             break;
         case SnapshotOutcome::Kind::failed:
             report(snapshotFailureLine(name, target, outcome.failure));
-            break;
+            return;
     }
+    std::size_t found = 0;
+    if (command.keep) pruneHistory(target, *command.keep, {false, outcome.path}, found);
 }
 
 std::string failureLine(const WatchFailure& failure) {
@@ -62,7 +65,9 @@ bool watch(const Command& command) {
     callbacks.targetOf = [](const std::string& name, SnapshotTarget& target) {
         return snapshotTargetOf(name, target);
     };
-    callbacks.snapshot = snapshotIfChanged;
+    callbacks.snapshot = [&command](const std::string& name, const SnapshotTarget& target) {
+        snapshotIfChanged(name, target, command);
+    };
     callbacks.failed = [](const WatchFailure& failure) { report(failureLine(failure)); };
     return fsnap::watch(request, callbacks);
 }

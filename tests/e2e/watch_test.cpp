@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include "file_bytes.hpp"
+#include "planted_history.hpp"
 #include "process.hpp"
 #include "scoped_temp_dir.hpp"
 #include "system_behaviour.hpp"
@@ -131,6 +132,21 @@ TEST_F(Watch, FollowsTheWatchList) {
     EXPECT_EQ(run->kill().err, "");
     EXPECT_EQ(test::listFolder("."),
               (std::vector<std::string>{"._", "_a.txt", "_b.txt", "_c.txt", "a.txt", "b.txt", "c.txt"}));
+}
+
+// --keep thins each file's history after every look at it, as a single
+// run does: the snapshot just made stays, what the policy does not keep
+// goes, and each removal is a line of its own.
+TEST_F(Watch, KeepThinsTheHistoryAfterEachSnapshot) {
+    writeFile("a.txt", "a");
+    const std::string older = test::plantSnapshot("a.txt", "2024-03-05 14:07:09");
+    const std::string old = test::plantSnapshot("a.txt", "2024-03-06 14:07:09");
+    const auto run = test::startWatch({"a.txt"}, "0.2", {"--keep", "2"});
+    expectSnapshotLine(*run, "a.txt", "a");
+    EXPECT_EQ(run->outLine(), "removed " + older);
+    EXPECT_EQ(test::snapshotsOf("a.txt").size(), 2u);
+    EXPECT_EQ(readFile(old), "old");
+    EXPECT_EQ(run->kill().err, "");
 }
 
 // A name whose folder cannot be watched is reported once; the rest are

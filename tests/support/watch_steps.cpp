@@ -10,8 +10,10 @@
 
 namespace fsnap::test {
 
-std::unique_ptr<RunningFsnap> startWatch(const std::vector<std::string>& names, const std::string& settle) {
+std::unique_ptr<RunningFsnap> startWatch(const std::vector<std::string>& names, const std::string& settle,
+                                         const std::vector<std::string>& options) {
     std::vector<std::string> args{"--watch", "--settle", settle};
+    args.insert(args.end(), options.begin(), options.end());
     if (!names.empty()) {
         args.emplace_back("--");
         args.insert(args.end(), names.begin(), names.end());

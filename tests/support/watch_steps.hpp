@@ -11,9 +11,11 @@
 
 namespace fsnap::test {
 
-// Starts fsnap --watch --settle SETTLE on names (none: the watch list).
+// Starts fsnap --watch --settle SETTLE, with further options, on names
+// (none: the watch list).
 std::unique_ptr<RunningFsnap> startWatch(const std::vector<std::string>& names,
-                                         const std::string& settle = "0.2");
+                                         const std::string& settle = "0.2",
+                                         const std::vector<std::string>& options = {});
 
 // Reads fsnap's next output line and checks that it is the path of a new
 // snapshot of name that holds bytes.
