@@ -2,18 +2,20 @@
 # SPDX-License-Identifier: MIT
 # fsnap's benchmark: fsnap against cp and against a plain read/write copy, on
 # the working file system and on a reflink XFS image, plus list mode against a
-# shell loop and fsnap's peak memory. Prints a table of median ratios from
+# shell loop and fsnap's peak memory, and what --watch costs while it waits and
+# how soon a save becomes a snapshot. Prints a table of median ratios from
 # paired runs: each round times every command once, in rotating order, so
 # that a busy moment of the machine hits both sides of a ratio.
 #
 #   bench/run.sh                  (root for the XFS part)
 #   PARTS=sparse bench/run.sh     (only the sparse file)
 #
-# Environment: PARTS (which parts to run, of "large clone list sparse history";
-# default all), ROUNDS (1 GiB rounds, default 11), LIST_ROUNDS (default 5; also
-# the --list rounds), CLONE_ROUNDS (default 15), SPARSE_ROUNDS (default 11),
-# SIZE_MIB (default 1024), BENCH_DIR (where the files go; default a fresh
-# folder under build/, on the working file system).
+# Environment: PARTS (which parts to run, of "large clone list sparse history
+# watch"; default all), ROUNDS (1 GiB rounds, default 11), LIST_ROUNDS
+# (default 5; also the --list rounds), CLONE_ROUNDS (default 15),
+# SPARSE_ROUNDS (default 11), SIZE_MIB (default 1024), WATCH_SAVES (saves
+# timed in the watch part, default 200), BENCH_DIR (where the files go;
+# default a fresh folder under build/, on the working file system).
 set -euo pipefail
 repo=$(cd "$(dirname "$0")/.." && pwd)
 cd "$repo"
@@ -23,7 +25,8 @@ list_rounds=${LIST_ROUNDS:-5}
 clone_rounds=${CLONE_ROUNDS:-15}
 sparse_rounds=${SPARSE_ROUNDS:-11}
 size_mib=${SIZE_MIB:-1024}
-parts=" ${PARTS:-large clone list sparse history} "
+watch_saves=${WATCH_SAVES:-200}
+parts=" ${PARTS:-large clone list sparse history watch} "
 part() { [[ $parts == *" $1 "* ]]; }
 
 # --- tools ------------------------------------------------------------------
@@ -45,8 +48,10 @@ fi
 mkdir -p build
 work=$(mktemp -d "${BENCH_DIR:-$repo/build}/bench.XXXXXX")
 mnt="$work/xfs"
+watch_pid=
 cleanup() {
   cd /
+  if [[ -n $watch_pid ]]; then kill "$watch_pid" 2>/dev/null || true; fi
   if mountpoint -q "$mnt" 2>/dev/null; then umount "$mnt" || umount -l "$mnt" || true; fi
   rm -rf "$work"
 }
@@ -290,6 +295,78 @@ row "1,000 x 4 KiB, $fs_type: fsnap list / sh loop" "$(fmt "$(seconds "$log" fsn
 cd "$work"
 fi
 
+# --- 7. --watch: 1,000 files, idle and on every save ------------------------
+if part watch; then
+mkdir watch
+cd watch
+# 1,000 files in ten folders, all named in the watch list.
+for d in $(seq 0 9); do
+  mkdir "d$d"
+  for i in $(seq -w 0 99); do
+    printf 'file %s of %s\n' "$i" "$d" >"d$d/f$i"
+    echo "d$d/f$i" >>._
+  done
+done
+sync
+# CPU time of a process in clock ticks (utime + stime), and in nanoseconds
+# where the kernel keeps them (schedstat); voluntary context switches count
+# its wake-ups.
+ticks() { awk '{ print $14 + $15 }' "/proc/$1/stat"; }
+cpu_ns() { if [[ -r /proc/$1/schedstat ]]; then awk '{ print $1 }' "/proc/$1/schedstat"; else echo 0; fi; }
+wakeups() { awk '/^voluntary_ctxt_switches/ { print $2 }' "/proc/$1/status"; }
+rss_kib() { awk '/^VmRSS/ { print $2 }' "/proc/$1/status"; }
+coproc WATCH { exec "$fsnap" --watch --settle 0.1 2>"$work/watch.err"; }
+watch_pid=$WATCH_PID
+# Its first look snapshots every file; once that is printed, it waits.
+for ((i = 0; i < 1000; i++)); do
+  if ! read -r -t 120 -u "${WATCH[0]}" line; then
+    echo "bench: fsnap --watch printed $i of 1,000 first snapshots" >&2
+    cat "$work/watch.err" >&2
+    exit 1
+  fi
+done
+rss_start=$(rss_kib "$watch_pid")
+ticks_before=$(ticks "$watch_pid")
+ns_before=$(cpu_ns "$watch_pid")
+wakes_before=$(wakeups "$watch_pid")
+sleep 10
+idle_ticks=$(($(ticks "$watch_pid") - ticks_before))
+idle_us=$((($(cpu_ns "$watch_pid") - ns_before) / 1000))
+idle_wakes=$(($(wakeups "$watch_pid") - wakes_before))
+# Each save is a shell's > to another file, so that no two snapshots of one
+# file fall into the same second; the time runs from just before the save
+# to the moment fsnap has printed the snapshot, which it does once the
+# snapshot and its folder are synced.
+: >"$work/watch.times"
+for ((n = 0; n < watch_saves; n++)); do
+  f="d$((n % 10))/f$(printf '%02d' $(((n * 7) % 100)))"
+  start=$EPOCHREALTIME
+  printf 'save %d\n' "$n" >"$f"
+  if ! read -r -t 60 -u "${WATCH[0]}" line; then
+    echo "bench: no snapshot of $f within 60 s" >&2
+    cat "$work/watch.err" >&2
+    exit 1
+  fi
+  end=$EPOCHREALTIME
+  [[ $line == "d$((n % 10))/_f"* ]] || { echo "bench: unexpected line '$line' for $f" >&2; exit 1; }
+  awk -v a="$start" -v b="$end" 'BEGIN { printf "save %.6f\n", b - a }' >>"$work/watch.times"
+done
+rss_after=$(rss_kib "$watch_pid")
+kill -TERM "$watch_pid"
+wait "$watch_pid" || true
+watch_pid=
+latency=$(awk '{ print $2 }' "$work/watch.times" | median)
+latency_low=$(awk '{ print $2 }' "$work/watch.times" | quantile 0.25)
+latency_high=$(awk '{ print $2 }' "$work/watch.times" | quantile 0.75)
+latency_max=$(awk '{ print $2 }' "$work/watch.times" | sort -g | tail -1)
+row "--watch, 1,000 files in 10 folders: CPU idle 10 s (ticks)" "$idle_ticks" "" "" "" "0: $(verdict "$idle_ticks" 0)"
+row "--watch idle 10 s: CPU (us, schedstat) / wake-ups" "$idle_us" "$idle_wakes" "" "" "(no polling)"
+row "--watch, settle 0.1 s: save -> snapshot printed (ms)" "$(fmt "$(awk -v x="$latency" 'BEGIN { print x * 1000 }')" 1)" "$(fmt "$(awk -v x="$latency_max" 'BEGIN { print x * 1000 }')" 1)" "" "$(fmt "$(awk -v x="$latency_low" 'BEGIN { print x * 1000 }')" 0)-$(fmt "$(awk -v x="$latency_high" 'BEGIN { print x * 1000 }')" 0)" "(median, max)"
+row "--watch RSS (KiB): waiting / after $watch_saves saves" "$rss_start" "$rss_after" "" "" "same: $(awk -v a="$rss_start" -v b="$rss_after" 'BEGIN { print (b - a <= 256) ? "met" : "MISSED" }')"
+cd "$work"
+rm -rf watch
+fi
+
 # "The same" allows for the few pages by which two runs of one program differ.
 part large && row "peak RSS of fsnap (KiB): $size / 1 MiB file" "$rss_big" "$rss_small" "" "" "< 4096, same: $(awk -v a="$rss_big" -v b="$rss_small" 'BEGIN { print (a < 4096 && b < 4096 && (a - b) * (a - b) <= 256 * 256) ? "met" : "MISSED" }')"
 
@@ -301,7 +378,7 @@ echo "bench: the time of every run is in $results" >&2
 cpu=$(awk -F': ' '/^model name/ { print $2; exit }' /proc/cpuinfo)
 echo
 echo "$(date -u '+%Y-%m-%d %H:%M UTC'), $(uname -sr), $(nproc) x $cpu, $(awk '/MemTotal/ { printf "%d GiB", $2 / 1048576 }' /proc/meminfo)"
-echo "parts:$parts; rounds after one warm-up: $rounds ($size), ${clone_rounds} (clone), $list_rounds (list), $sparse_rounds (sparse); load average before: $load_before, after: $(cut -d' ' -f1-3 /proc/loadavg)"
+echo "parts:$parts; rounds after one warm-up: $rounds ($size), ${clone_rounds} (clone), $list_rounds (list), $sparse_rounds (sparse), $watch_saves saves (watch); load average before: $load_before, after: $(cut -d' ' -f1-3 /proc/loadavg)"
 echo "times: median seconds; ratio: median over rounds of fsnap/other, with the middle half of the rounds' ratios; sources in the page cache"
 echo
 printf '| %-58s | %10s | %10s | %6s | %11s | %-25s |\n' "case" "fsnap" "other" "ratio" "middle half" "target"
