@@ -28,8 +28,9 @@ int run(const Command& command) {
             return status(actions::init());
         case Action::list:
             return status(actions::list(command));
-        case Action::diff:
         case Action::restore:
+            return status(actions::restore(command));
+        case Action::diff:
         case Action::prune:
         case Action::watch:
             actions::report("fsnap: this action is being built\n");

@@ -19,4 +19,8 @@ bool init();
 // Prints each file's snapshots, oldest first.
 bool list(const Command& command);
 
+// Puts each snapshot named back in place of its file, in order, after
+// keeping what the file holds; prints one line for each.
+bool restore(const Command& command);
+
 }  // namespace fsnap::actions

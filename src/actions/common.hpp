@@ -30,4 +30,8 @@ bool namesOf(const Command& command, std::vector<std::string>& names);
 // The snapshot target of a name; false, reported, when it names no file.
 bool targetOf(const std::string& name, SnapshotTarget& target);
 
+// The clock that stamps snapshots: the local time, and for a later stamp
+// the next second's.
+StampClock stampClock();
+
 }  // namespace fsnap::actions

@@ -27,25 +27,6 @@ using Kind = SnapshotOutcome::Kind;
 
 SnapshotFailure fail(Side side, std::error_code error) { return {side, error, {}}; }
 
-// What a source must be: a plain file, links followed.
-std::error_code refuseNonFiles(const platform::FileState& state) {
-    switch (state.kind) {
-        case platform::FileKind::regular:
-            return {};
-        case platform::FileKind::directory:
-            return Error::isFolder;
-        case platform::FileKind::fifo:
-            return Error::isFifo;
-        case platform::FileKind::device:
-            return Error::isDevice;
-        case platform::FileKind::socket:
-            return Error::isSocket;
-        case platform::FileKind::other:
-            break;
-    }
-    return Error::notRegularFile;
-}
-
 // Whether the file's bytes may have changed between the two looks.
 bool changed(const platform::FileState& before, const platform::FileState& after) {
     return before.size != after.size || before.modified != after.modified || before.changed != after.changed;
@@ -214,7 +195,7 @@ private:
                 if (ec != std::errc::file_exists) return fail(Side::write, ec);
             } else if (found) {
                 return fail(Side::write, found);
-            } else if (sameMoment(existing, begun_, fresh.modified)) {
+            } else if (!options_.neverReplace && sameMoment(existing, begun_, fresh.modified)) {
                 if (auto ec = pending.publish(path, true)) return fail(Side::write, ec);
                 path_ = path;
                 replaced_ = true;
