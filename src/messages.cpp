@@ -65,7 +65,8 @@ std::string messageLine(std::string_view what, const std::error_code& reason) {
 namespace {
 
 // What failed when the snapshot of name failed, for the start of its line.
-std::string failedSnapshotPart(std::string_view name, const SnapshotTarget& target, const SnapshotFailure& failure) {
+std::string failedSnapshotPart(std::string_view name, const SnapshotTarget& target,
+                               const SnapshotFailure& failure) {
     using Side = SnapshotFailure::Side;
     // fsnap's own reasons (not a file, changed, names) say what went wrong
     // without help; the system's reasons need the side they came from.
@@ -87,7 +88,8 @@ std::string failedSnapshotPart(std::string_view name, const SnapshotTarget& targ
 }
 
 // The second line, when an unfinished snapshot stayed behind; else nothing.
-std::string leftoverLine(std::string_view name, const SnapshotTarget& target, const SnapshotFailure& failure) {
+std::string leftoverLine(std::string_view name, const SnapshotTarget& target,
+                         const SnapshotFailure& failure) {
     if (!failure.leftover) return {};
     return messageLine(
         "cannot remove the unfinished snapshot of " + quoteName(name) + " from " + quoteName(target.folder),
@@ -117,18 +119,21 @@ std::string restoreFailureLine(std::string_view argument, const SnapshotArgument
         case Step::notSnapshot:
             break;
         case Step::history:
-            return messageLine(restoring + ": cannot read snapshot folder " + quoteName(snapshot.target.folder),
-                               failure.error);
+            return messageLine(
+                restoring + ": cannot read snapshot folder " + quoteName(snapshot.target.folder),
+                failure.error);
         case Step::file:
             // The file's own kind (a folder, a FIFO) is why nothing goes
             // onto it; the system's reasons come from reading it.
             if (failure.error.category() == errorCategory()) return messageLine(onto, failure.error);
             return messageLine(restoring + ": cannot read " + quoteName(snapshot.file), failure.error);
         case Step::compare:
-            return messageLine(restoring + ": cannot compare it with " + quoteName(snapshot.file), failure.error);
+            return messageLine(restoring + ": cannot compare it with " + quoteName(snapshot.file),
+                               failure.error);
         case Step::keep:
-            return messageLine(restoring + ": " + failedSnapshotPart(snapshot.file, snapshot.target, failure.kept),
-                               failure.kept.error) +
+            return messageLine(
+                       restoring + ": " + failedSnapshotPart(snapshot.file, snapshot.target, failure.kept),
+                       failure.kept.error) +
                    leftoverLine(snapshot.file, snapshot.target, failure.kept);
         case Step::write:
             return messageLine(onto, failure.error);

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
 // --restore: each snapshot put back in place of its file, in order, with
 // one line that says what the file holds now and where what it held is kept.
+#include "files/restore.hpp"
 #include "actions/actions.hpp"
 #include "actions/common.hpp"
-#include "files/restore.hpp"
 #include "messages.hpp"
 #include "names.hpp"
 

@@ -28,9 +28,9 @@ struct RestoreFailure {
 // How one restore ended.
 struct RestoreOutcome {
     enum class Kind {
-        restored,  // the file now holds the snapshot's bytes
-        unchanged, // the file already held them: nothing was done
-        failed,    // nothing was put in place; failure says why
+        restored,   // the file now holds the snapshot's bytes
+        unchanged,  // the file already held them: nothing was done
+        failed,     // nothing was put in place; failure says why
     };
     // Where what the file held before is kept, when restored.
     enum class Before {

@@ -233,7 +233,8 @@ std::string snapshotPath(const SnapshotTarget& target, const std::string& stamp)
     return target.folder + "/" + snapshotFileName(stamp, target.name);
 }
 
-SnapshotOutcome takeSnapshot(const SnapshotTarget& target, const StampClock& clock, const SnapshotOptions& options) {
+SnapshotOutcome takeSnapshot(const SnapshotTarget& target, const StampClock& clock,
+                             const SnapshotOptions& options) {
     Snapshot snapshot(target, clock, options);
     return snapshot.take();
 }
