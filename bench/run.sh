@@ -9,11 +9,11 @@
 #   bench/run.sh                  (root for the XFS part)
 #   PARTS=sparse bench/run.sh     (only the sparse file)
 #
-# Environment: PARTS (which parts to run, of "large clone list sparse"; default
-# all), ROUNDS (1 GiB rounds, default 11), LIST_ROUNDS (default 5),
-# CLONE_ROUNDS (default 15), SPARSE_ROUNDS (default 11), SIZE_MIB (default
-# 1024), BENCH_DIR (where the files go; default a fresh folder under build/,
-# on the working file system).
+# Environment: PARTS (which parts to run, of "large clone list sparse history";
+# default all), ROUNDS (1 GiB rounds, default 11), LIST_ROUNDS (default 5; also
+# the --list rounds), CLONE_ROUNDS (default 15), SPARSE_ROUNDS (default 11),
+# SIZE_MIB (default 1024), BENCH_DIR (where the files go; default a fresh
+# folder under build/, on the working file system).
 set -euo pipefail
 repo=$(cd "$(dirname "$0")/.." && pwd)
 cd "$repo"
@@ -23,7 +23,7 @@ list_rounds=${LIST_ROUNDS:-5}
 clone_rounds=${CLONE_ROUNDS:-15}
 sparse_rounds=${SPARSE_ROUNDS:-11}
 size_mib=${SIZE_MIB:-1024}
-parts=" ${PARTS:-large clone list sparse} "
+parts=" ${PARTS:-large clone list sparse history} "
 part() { [[ $parts == *" $1 "* ]]; }
 
 # --- tools ------------------------------------------------------------------
@@ -220,6 +220,48 @@ if part sparse; then
   row "4 GiB, 4 MiB data, $fs_type: fsnap / cp + sync" "$(fmt "$(seconds "$log" fsnap)" 4)" "$(fmt "$(seconds "$log" cp)" 4)" "$(fmt "$r_sparse" 2)" "$(spread "$log" fsnap cp)" "<= 1.5: $(verdict "$r_sparse" 1.5)"
   row "4 GiB, 4 MiB data: KiB on disk, fsnap / cp" "$space_fsnap" "$space_cp" "" "" "<= $space_source + 1024: $(verdict "$space_fsnap" $((space_source + 1024)))"
   rm -rf sparse _sparse dst
+fi
+
+# --- 6. --list of a long history: 10,000 snapshots --------------------------
+if part history; then
+mkdir history
+cd history
+mkdir _h.txt
+# One snapshot a minute, named by the stamp of its moment and dated by its
+# modification time, as fsnap leaves them; sizes vary as a file's do. The
+# file holds what the newest holds (one comparison); in the second case every
+# snapshot has the file's size, so each is compared with it.
+python3 - <<'PY'
+import os, time
+base = 1766000000
+for i in range(10000):
+    t = base + i * 60
+    lt = time.localtime(t)
+    name = "%02d.%02d.%02d.%02d.%02d.%02d_h.txt" % ((lt.tm_year + 543) % 100, lt.tm_mon, lt.tm_mday,
+                                                   lt.tm_hour, lt.tm_min, lt.tm_sec)
+    path = "_h.txt/" + name
+    with open(path, "w") as f:
+        f.write("version %d\n" % i + "x" * (i % 97))
+    os.utime(path, (t, t))
+PY
+cp "_h.txt/$(ls _h.txt | tail -1)" h.txt
+mkdir _s.txt
+for f in _h.txt/*; do n=${f#_h.txt/}; printf '%08d\n' "${#n}" >"_s.txt/${n%_h.txt}_s.txt"; touch -r "$f" "_s.txt/${n%_h.txt}_s.txt"; done
+printf 'xxxxxxxx\n' >s.txt
+sync
+prepare_history="cat _h.txt/* _s.txt/* >/dev/null"
+log="$work/history.times"
+timed_rounds "$list_rounds" "$log" "$prepare_history" \
+  fsnap "$fsnap --list h.txt >/dev/null" \
+  ls "ls -l _h.txt >/dev/null" \
+  fsnap_same "$fsnap --list s.txt >/dev/null" \
+  ls_same "ls -l _s.txt >/dev/null"
+r_history=$(ratio "$log" fsnap ls)
+r_same=$(ratio "$log" fsnap_same ls_same)
+row "10,000 snapshots: fsnap --list / ls -l" "$(fmt "$(seconds "$log" fsnap)")" "$(fmt "$(seconds "$log" ls)")" "$(fmt "$r_history" 2)" "$(spread "$log" fsnap ls)" "<= 2.0: $(verdict "$r_history" 2.0)"
+row "10,000 snapshots, all of the file's size: --list / ls -l" "$(fmt "$(seconds "$log" fsnap_same)")" "$(fmt "$(seconds "$log" ls_same)")" "$(fmt "$r_same" 2)" "$(spread "$log" fsnap_same ls_same)" "(each one compared)"
+cd "$work"
+rm -rf history
 fi
 
 # --- 3. list mode: 1,000 small files ----------------------------------------

@@ -52,8 +52,8 @@ std::error_code readFull(platform::File& file, char* data, std::size_t size, std
 
 std::error_code sameBytes(platform::File& a, platform::File& b, bool& same) {
     same = false;
-    const auto first = std::make_unique<char[]>(compareBlock);
-    const auto second = std::make_unique<char[]>(compareBlock);
+    const auto first = std::make_unique_for_overwrite<char[]>(compareBlock);
+    const auto second = std::make_unique_for_overwrite<char[]>(compareBlock);
     for (;;) {
         std::size_t countA = 0;
         std::size_t countB = 0;
