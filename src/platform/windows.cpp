@@ -345,6 +345,36 @@ std::error_code removeFile(const std::string& path) {
     return retryWhileHeld([&] { return ::DeleteFileW(wide.c_str()) ? std::error_code{} : lastError(); });
 }
 
+// A link is a reparse point that names another file (a symbolic link, a
+// junction); others, such as files a sync client keeps in the cloud, are
+// files themselves.
+std::error_code finalPath(const std::string& path, std::string& target) {
+    File entry;
+    if (auto ec = openWith(path, 0, OPEN_EXISTING, entry, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT))
+        return ec;
+    FILE_ATTRIBUTE_TAG_INFO tag{};
+    if (!::GetFileInformationByHandleEx(handleOf(entry), FileAttributeTagInfo, &tag, sizeof tag))
+        return lastError();
+    if ((tag.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0 || !IsReparseTagNameSurrogate(tag.ReparseTag)) {
+        target = path;
+        return {};
+    }
+    File linked;
+    if (auto ec = openWith(path, 0, OPEN_EXISTING, linked, FILE_FLAG_BACKUP_SEMANTICS)) return ec;
+    std::wstring final(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD length = ::GetFinalPathNameByHandleW(handleOf(linked), final.data(),
+                                                         static_cast<DWORD>(final.size()), FILE_NAME_NORMALIZED);
+        if (length == 0) return lastError();
+        // A buffer too small gives the size needed, the final NUL counted.
+        const bool fits = length < final.size();
+        final.resize(length);
+        if (fits) break;
+    }
+    target = wideToUtf8(final);
+    return {};
+}
+
 std::error_code removeDirectory(const std::string& path) {
     std::wstring wide;
     if (auto ec = widenPath(path, wide)) return ec;
@@ -594,6 +624,57 @@ std::error_code PendingFile::publish(const std::string& path, bool replace) {
     const auto flushed = ::FlushFileBuffers(handle) ? std::error_code{} : lastError();
     const auto closed = file_.close();
     return flushed ? flushed : closed;
+}
+
+// ReplaceFileW gives the new file the replaced one's attributes and access
+// list. It opens the new file by name and shares it with no one, so the
+// handle is closed first; from then until the file is in place, it is
+// removed by name on failure (discard) or interrupt. The replaced file is
+// first opened as ReplaceFileW will open it: a program that holds it
+// without sharing its removal is waited for there, before ReplaceFileW has
+// begun anything.
+std::error_code PendingFile::publishOver(const std::string& path) {
+    if (!open_) return systemError(ERROR_INVALID_HANDLE);
+    std::wstring target;
+    std::wstring replacement;
+    if (auto ec = widenPath(path, target)) return ec;
+    if (auto ec = widenPath(path_, replacement)) return ec;
+    const HANDLE handle = handleOf(file_);
+    if (auto ec = setHidden(handle, false)) return ec;
+    {
+        const std::lock_guard lock(pendingLock);
+        const auto pending = findPending(this);
+        if (pending == pendingFiles.end()) return systemError(ERROR_INVALID_HANDLE);
+        if (pending->marked && !setDeleteOnClose(handle, false)) return lastError();
+        pending->marked = false;
+        pending->handle = INVALID_HANDLE_VALUE;
+    }
+    if (auto ec = file_.close()) return ec;
+    auto ec = retryWhileHeld([&] {
+        const HANDLE probe = ::CreateFileW(target.c_str(), DELETE, shareAll, nullptr, OPEN_EXISTING,
+                                           FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+        if (probe == INVALID_HANDLE_VALUE) return lastError();
+        ::CloseHandle(probe);
+        const std::lock_guard lock(pendingLock);
+        if (interrupted) return systemError(ERROR_OPERATION_ABORTED);
+        const auto pending = findPending(this);
+        if (pending == pendingFiles.end()) return systemError(ERROR_INVALID_HANDLE);
+        if (!::ReplaceFileW(target.c_str(), replacement.c_str(), nullptr, REPLACEFILE_WRITE_THROUGH, nullptr,
+                            nullptr)) {
+            const auto failed = lastError();
+            // The replaced file is gone and the new one kept its name: it
+            // is moved into the empty place.
+            if (failed.value() != ERROR_UNABLE_TO_MOVE_REPLACEMENT ||
+                !::MoveFileExW(replacement.c_str(), target.c_str(), MOVEFILE_WRITE_THROUGH))
+                return failed;
+        }
+        pendingFiles.erase(pending);
+        return std::error_code{};
+    });
+    if (ec) return causeOfDenial(target, ec);
+    path_.clear();
+    open_ = false;
+    return {};
 }
 
 std::error_code PendingFile::discard() {
