@@ -28,10 +28,11 @@ int run(const Command& command) {
             return status(actions::init());
         case Action::list:
             return status(actions::list(command));
+        case Action::prune:
+            return status(actions::prune(command));
         case Action::restore:
             return status(actions::restore(command));
         case Action::diff:
-        case Action::prune:
         case Action::watch:
             actions::report("fsnap: this action is being built\n");
             return 1;

@@ -19,6 +19,10 @@ bool init();
 // Prints each file's snapshots, oldest first.
 bool list(const Command& command);
 
+// Removes the snapshots of each file that --prune's policy does not keep
+// (with --dry-run, only says which); takes none.
+bool prune(const Command& command);
+
 // Puts each snapshot named back in place of its file, in order, after
 // keeping what the file holds; prints one line for each.
 bool restore(const Command& command);

@@ -24,12 +24,11 @@ bool sameReading(const platform::LocalTime& a, const platform::LocalTime& b) {
            a.minute == b.minute && a.second == b.second;
 }
 
-// Seconds, rounded down, of a time in nanoseconds.
-std::int64_t floorSeconds(std::int64_t nanoseconds) {
+}  // namespace
+
+std::int64_t secondsOf(std::int64_t nanoseconds) {
     return nanoseconds / nanosecondsPerSecond - (nanoseconds % nanosecondsPerSecond < 0 ? 1 : 0);
 }
-
-}  // namespace
 
 std::vector<std::int64_t> momentsReadingAs(const platform::LocalTime& local, const LocalReading& reading) {
     const std::int64_t utc = asIfUtc(local);
@@ -53,7 +52,7 @@ std::vector<std::int64_t> momentsReadingAs(const platform::LocalTime& local, con
 }
 
 std::int64_t snapshotTime(const StampFields& stamp, std::int64_t modified, const LocalReading& reading) {
-    const std::int64_t modifiedSecond = floorSeconds(modified);
+    const std::int64_t modifiedSecond = secondsOf(modified);
     // The stamp's year is the last two digits of a year counted 543 ahead;
     // its century is one of the three around the modification time's.
     const int shiftedYear = reading(modifiedSecond).year + stampYearShift;
