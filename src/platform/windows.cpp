@@ -350,12 +350,14 @@ std::error_code removeFile(const std::string& path) {
 // files themselves.
 std::error_code finalPath(const std::string& path, std::string& target) {
     File entry;
-    if (auto ec = openWith(path, 0, OPEN_EXISTING, entry, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT))
+    if (auto ec = openWith(path, 0, OPEN_EXISTING, entry,
+                           FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT))
         return ec;
     FILE_ATTRIBUTE_TAG_INFO tag{};
     if (!::GetFileInformationByHandleEx(handleOf(entry), FileAttributeTagInfo, &tag, sizeof tag))
         return lastError();
-    if ((tag.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0 || !IsReparseTagNameSurrogate(tag.ReparseTag)) {
+    if ((tag.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0 ||
+        !IsReparseTagNameSurrogate(tag.ReparseTag)) {
         target = path;
         return {};
     }
@@ -363,8 +365,8 @@ std::error_code finalPath(const std::string& path, std::string& target) {
     if (auto ec = openWith(path, 0, OPEN_EXISTING, linked, FILE_FLAG_BACKUP_SEMANTICS)) return ec;
     std::wstring final(MAX_PATH, L'\0');
     for (;;) {
-        const DWORD length = ::GetFinalPathNameByHandleW(handleOf(linked), final.data(),
-                                                         static_cast<DWORD>(final.size()), FILE_NAME_NORMALIZED);
+        const DWORD length = ::GetFinalPathNameByHandleW(
+            handleOf(linked), final.data(), static_cast<DWORD>(final.size()), FILE_NAME_NORMALIZED);
         if (length == 0) return lastError();
         // A buffer too small gives the size needed, the final NUL counted.
         const bool fits = length < final.size();

@@ -48,8 +48,8 @@ protected:
 // folder, does not come with the bytes.
 TEST_F(RestoreOnWindows, FileKeepsItsAccessList) {
     PSECURITY_DESCRIPTOR descriptor = nullptr;
-    ASSERT_TRUE(::ConvertStringSecurityDescriptorToSecurityDescriptorA("D:P(A;;FA;;;OW)(A;;FA;;;SY)",
-                                                                       SDDL_REVISION_1, &descriptor, nullptr));
+    ASSERT_TRUE(::ConvertStringSecurityDescriptorToSecurityDescriptorA(
+        "D:P(A;;FA;;;OW)(A;;FA;;;SY)", SDDL_REVISION_1, &descriptor, nullptr));
     const bool set = ::SetFileSecurityW(L"a.txt", DACL_SECURITY_INFORMATION, descriptor);
     ::LocalFree(descriptor);
     ASSERT_TRUE(set) << ::GetLastError();
