@@ -5,7 +5,6 @@
 #include "platform/platform.hpp"
 
 #include <algorithm>
-#include <climits>
 #include <cstddef>
 #include <cstring>
 #include <memory>
@@ -13,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/utf.hpp"
 #include "platform/windows_paths.hpp"
 
 #include <windows.h>
@@ -21,8 +21,6 @@
 
 namespace fsnap::platform {
 namespace {
-
-using windows::utf8ToWide;
 
 std::error_code lastError() { return {static_cast<int>(::GetLastError()), std::system_category()}; }
 
@@ -35,17 +33,6 @@ constexpr std::size_t maxChunk = 1u << 30;
 
 DWORD chunk(std::size_t size) { return static_cast<DWORD>(std::min(size, maxChunk)); }
 
-// UTF-16 to UTF-8; an unpaired surrogate becomes U+FFFD.
-std::string wideToUtf8(std::wstring_view wide) {
-    if (wide.empty()) return {};
-    const int wideSize = static_cast<int>(std::min<std::size_t>(wide.size(), INT_MAX));
-    const int size = ::WideCharToMultiByte(CP_UTF8, 0, wide.data(), wideSize, nullptr, 0, nullptr, nullptr);
-    if (size <= 0) return {};
-    std::string text(static_cast<std::size_t>(size), '\0');
-    ::WideCharToMultiByte(CP_UTF8, 0, wide.data(), wideSize, text.data(), size, nullptr, nullptr);
-    return text;
-}
-
 // Every path fsnap hands to the system passes through here. A NUL byte would
 // end the wide string early and name another file, so such a path is refused.
 // The path is made full by GetFullPathNameW, which applies Windows' own
@@ -55,7 +42,7 @@ std::string wideToUtf8(std::wstring_view wide) {
 // to the system as it is, which then says what is wrong with it.
 std::error_code widenPath(const std::string& path, std::wstring& wide) {
     if (path.find('\0') != std::string::npos) return systemError(ERROR_INVALID_NAME);
-    wide = utf8ToWide(path);
+    wide = utf8ToUtf16(path);
     if (windows::isExtendedPath(wide)) return {};
     std::wstring full(MAX_PATH, L'\0');
     for (;;) {
@@ -150,7 +137,7 @@ std::error_code writeText(DWORD which, std::string_view text) {
         std::size_t written = 0;
         return writeAllTo(handle, text.data(), text.size(), written);
     }
-    const std::wstring wide = utf8ToWide(text);
+    const std::wstring wide = utf8ToUtf16(text);
     for (std::size_t done = 0; done < wide.size();) {
         DWORD n = 0;
         if (!::WriteConsoleW(handle, wide.data() + done, chunk(wide.size() - done), &n, nullptr))
@@ -625,7 +612,9 @@ std::string fileSystemName(std::string_view name) { return windows::fileSystemNa
 bool isDeviceName(std::string_view name) { return windows::isDeviceName(name); }
 
 // NTFS, FAT and exFAT all allow 255 UTF-16 code units in a name.
-bool nameFits(const std::string& /*folder*/, std::string_view name) { return utf8ToWide(name).size() <= 255; }
+bool nameFits(const std::string& /*folder*/, std::string_view name) {
+    return utf8ToUtf16(name).size() <= 255;
+}
 
 // Windows offers no copy between two open handles; the byte loop serves.
 FastCopy copyInSystem(File& /*src*/, File& /*dst*/, std::error_code& /*error*/) {
@@ -672,7 +661,7 @@ std::string errorText(const std::error_code& ec) {
         FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
         code, 0, reinterpret_cast<LPWSTR>(&buffer), 0, nullptr);
     if (length == 0) return "system error " + std::to_string(code);
-    std::string text = wideToUtf8(std::wstring_view(buffer, length));
+    std::string text = utf16ToUtf8(std::wstring_view(buffer, length));
     ::LocalFree(buffer);
     return windows::trimmedMessage(std::move(text));
 }
@@ -681,7 +670,7 @@ std::string errorText(const std::error_code& ec) {
 // command line holds every name as the user typed it.
 std::vector<std::string> arguments(int /*argc*/, char** /*argv*/) {
     std::vector<std::string> result;
-    for (const auto& arg : splitCommandLine(::GetCommandLineW())) result.push_back(wideToUtf8(arg));
+    for (const auto& arg : splitCommandLine(::GetCommandLineW())) result.push_back(utf16ToUtf8(arg));
     return result;
 }
 
