@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/utf.hpp"
+#include "platform/windows_command_line.hpp"
 #include "platform/windows_paths.hpp"
 
 #include <windows.h>
@@ -145,60 +146,6 @@ std::error_code writeText(DWORD which, std::string_view text) {
         done += n;
     }
     return {};
-}
-
-bool blank(wchar_t c) { return c == L' ' || c == L'\t'; }
-
-// Splits a command line the way the Microsoft C runtime does. The program's
-// name ends at the first blank outside quotes, and quotes in it only group
-// (a path cannot hold one). In the arguments, blanks and tabs separate, double quotes group (two
-// quotes within quotes stand for one), and backslashes are literal unless
-// they precede a quote: 2n backslashes then give n, and 2n+1 give n and a
-// literal quote. A line of nothing but blanks gives no element at all.
-std::vector<std::wstring> splitCommandLine(std::wstring_view line) {
-    std::vector<std::wstring> args;
-    std::size_t i = 0;
-    while (i < line.size() && blank(line[i])) ++i;
-    if (i == line.size()) return args;
-
-    std::wstring program;
-    for (bool quoted = false; i < line.size() && (quoted || !blank(line[i])); ++i) {
-        if (line[i] == L'"')
-            quoted = !quoted;
-        else
-            program.push_back(line[i]);
-    }
-    args.push_back(std::move(program));
-
-    for (;;) {
-        while (i < line.size() && blank(line[i])) ++i;
-        if (i == line.size()) return args;
-        std::wstring arg;
-        bool quoted = false;
-        while (i < line.size() && (quoted || !blank(line[i]))) {
-            std::size_t backslashes = 0;
-            while (i < line.size() && line[i] == L'\\') {
-                ++backslashes;
-                ++i;
-            }
-            if (i < line.size() && line[i] == L'"') {
-                arg.append(backslashes / 2, L'\\');
-                if (backslashes % 2 == 1) {
-                    arg.push_back(L'"');
-                } else if (quoted && i + 1 < line.size() && line[i + 1] == L'"') {
-                    arg.push_back(L'"');
-                    ++i;
-                } else {
-                    quoted = !quoted;
-                }
-                ++i;
-            } else {
-                arg.append(backslashes, L'\\');
-                if (i < line.size() && (quoted || !blank(line[i]))) arg.push_back(line[i++]);
-            }
-        }
-        args.push_back(std::move(arg));
-    }
 }
 
 }  // namespace
@@ -670,7 +617,7 @@ std::string errorText(const std::error_code& ec) {
 // command line holds every name as the user typed it.
 std::vector<std::string> arguments(int /*argc*/, char** /*argv*/) {
     std::vector<std::string> result;
-    for (const auto& arg : splitCommandLine(::GetCommandLineW())) result.push_back(utf16ToUtf8(arg));
+    for (const auto& arg : windows::splitCommandLine(::GetCommandLineW())) result.push_back(utf16ToUtf8(arg));
     return result;
 }
 
