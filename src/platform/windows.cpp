@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/hidden_names.hpp"
 #include "platform/utf.hpp"
 #include "platform/windows_command_line.hpp"
 #include "platform/windows_paths.hpp"
@@ -404,41 +405,34 @@ private:
     bool encrypted_ = false;
 };
 
-// Creates a new, hidden file in folder under a name no other entry has,
-// with the same names as createHiddenFile gives (".fsnap-<process>-<n>.tmp"),
-// opened with the right to rename and remove it through its handle. While
-// fsnap holds that right, any other program that opens the file must share
-// its removal, so none can keep it from being named or removed. The file is
-// marked for removal and known to the console handler from the moment it
-// exists.
+// Creates a new, hidden file in folder under a hidden name no other entry
+// has, opened with the right to rename and remove it through its handle.
+// While fsnap holds that right, any other program that opens the file must
+// share its removal, so none can keep it from being named or removed. The
+// file is marked for removal and known to the console handler from the
+// moment it exists.
 std::error_code createPendingFile(const std::string& folder, Protection& protection, const PendingFile* owner,
                                   File& file, std::string& path) {
-    static unsigned counter = 0;
-    static const std::string process = std::to_string(processId());
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        std::string candidate = folder + "/.fsnap-" + process + "-" + std::to_string(counter++) + ".tmp";
-        std::wstring wide;
-        if (auto ec = widenPath(candidate, wide)) return ec;
-        HANDLE handle = INVALID_HANDLE_VALUE;
-        const auto ec = retryWhileHeld([&] {
-            const std::lock_guard lock(pendingLock);
-            if (interrupted) return systemError(ERROR_OPERATION_ABORTED);
-            handle = ::CreateFileW(wide.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE, shareAll,
-                                   protection.attributes(), CREATE_NEW, protection.fileAttributes(), nullptr);
-            if (handle == INVALID_HANDLE_VALUE) return lastError();
-            pendingFiles.push_back({owner, handle, candidate, setDeleteOnClose(handle, true)});
-            return std::error_code{};
-        });
-        if (!ec) {
-            file.adopt(reinterpret_cast<std::intptr_t>(handle));
-            path = std::move(candidate);
-            return {};
-        }
-        // Only a name left behind by an earlier, killed run is worth another
-        // try.
-        if (ec != std::errc::file_exists) return ec;
-    }
-    return std::make_error_code(std::errc::file_exists);
+    return tryHiddenNames(
+        folder,
+        [&](const std::string& name) {
+            std::wstring wide;
+            if (auto ec = widenPath(name, wide)) return ec;
+            HANDLE handle = INVALID_HANDLE_VALUE;
+            const auto ec = retryWhileHeld([&] {
+                const std::lock_guard lock(pendingLock);
+                if (interrupted) return systemError(ERROR_OPERATION_ABORTED);
+                handle =
+                    ::CreateFileW(wide.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE, shareAll,
+                                  protection.attributes(), CREATE_NEW, protection.fileAttributes(), nullptr);
+                if (handle == INVALID_HANDLE_VALUE) return lastError();
+                pendingFiles.push_back({owner, handle, name, setDeleteOnClose(handle, true)});
+                return std::error_code{};
+            });
+            if (!ec) file.adopt(reinterpret_cast<std::intptr_t>(handle));
+            return ec;
+        },
+        path);
 }
 
 // Sets or clears the hidden attribute of an open file, keeping the others.
