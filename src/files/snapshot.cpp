@@ -2,6 +2,7 @@
 // One snapshot, step by step: check the source, make the folder, copy into a
 // pending file, check the source did not change, sync, name it, sync the
 // folder. Whatever fails, the disk is left as it was found.
+#include "files/change_check.hpp"
 #include "files/copy_data.hpp"
 #include "files/files.hpp"
 #include "platform/platform.hpp"
@@ -39,11 +40,6 @@ std::error_code refuseNonFiles(const platform::FileState& state) {
             break;
     }
     return Error::notRegularFile;
-}
-
-// Whether the file's bytes may have changed between the two looks.
-bool changed(const platform::FileState& before, const platform::FileState& after) {
-    return before.size != after.size || before.modified != after.modified || before.changed != after.changed;
 }
 
 // The snapshot folder, made if it is missing; made tells whether this call
@@ -143,7 +139,7 @@ private:
             if (auto ec = copyData(source_, pending.file())) return fail(sideOfCopyError(ec), ec);
             platform::FileState after;
             if (auto ec = platform::stateOf(source_, after)) return fail(Side::source, ec);
-            if (!changed(before, after)) return std::nullopt;
+            if (!sourceChanged(before, after)) return std::nullopt;
             before = after;
         }
         return fail(Side::other, Error::changedWhileCopying);
