@@ -43,4 +43,10 @@ std::string patternBytes(std::size_t size) {
     return bytes;
 }
 
+std::string otherBytes(std::size_t size) {
+    std::string bytes = patternBytes(size);
+    for (char& c : bytes) c = static_cast<char>(~c);
+    return bytes;
+}
+
 }  // namespace fsnap::test

@@ -21,6 +21,9 @@ std::vector<std::string> listFolder(const std::filesystem::path& path);
 // repeated chunk shows.
 std::string patternBytes(std::size_t size);
 
+// Bytes that differ from patternBytes(size) at every position.
+std::string otherBytes(std::size_t size);
+
 // A snapshot stamp, as a regular expression.
 inline const std::string stampPattern = R"(\d\d\.\d\d\.\d\d\.\d\d\.\d\d\.\d\d)";
 
