@@ -283,8 +283,8 @@ TEST_F(LongWatchList, HundredThousandEntries) {
 
     const auto run = runFsnap({}, options_);
 
-    EXPECT_EQ(run.exitCode, 1);
-    EXPECT_EQ(run.out, out);
+    EXPECT_EQ(run.exitCode, 1) << run.err.substr(run.err.size() - std::min<std::size_t>(run.err.size(), 200));
+    EXPECT_TRUE(test::sameBytes(run.out, out)) << "the progress lines";
     std::istringstream err(run.err);
     std::size_t lines = 0;
     for (std::string line; std::getline(err, line); ++lines) {

@@ -33,6 +33,11 @@ inline std::string utf8(const std::filesystem::path& path) {
     return {text.begin(), text.end()};
 }
 
+// Succeeds when actual holds the bytes expected; where they differ, says
+// where rather than printing both (gtest's line-by-line difference of two
+// long texts takes more memory than the machine has).
+testing::AssertionResult sameBytes(const std::string& actual, const std::string& expected);
+
 // Succeeds when ec holds no error, and prints its message when it does.
 inline testing::AssertionResult succeeded(const std::error_code& ec) {
     if (!ec) return testing::AssertionSuccess();

@@ -20,29 +20,11 @@ bool isSnapshotName(const std::string& entry, const std::string& file) {
            entry.compare(prefix, std::string::npos, file) == 0;
 }
 
-namespace {
-
-// Whether actual holds the bytes expected; where they differ, says where
-// rather than printing both, which for a copy of many megabytes would take
-// longer, and more memory, than the test itself.
-testing::AssertionResult sameBytes(const std::string& actual, const std::string& expected) {
-    if (actual == expected) return testing::AssertionSuccess();
-    constexpr std::size_t shown = 64;
-    if (actual.size() <= shown && expected.size() <= shown)
-        return testing::AssertionFailure() << "holds " << testing::PrintToString(actual) << " instead of "
-                                           << testing::PrintToString(expected);
-    const auto [at, unused] = std::mismatch(actual.begin(), actual.end(), expected.begin(), expected.end());
-    return testing::AssertionFailure() << "holds " << actual.size() << " bytes instead of " << expected.size()
-                                       << ", the first difference at byte " << (at - actual.begin());
-}
-
-}  // namespace
-
 void expectOneSnapshotIn(const std::string& folder, const std::string& file, const std::string& bytes) {
     const std::vector<std::string> files = listFolder(fs::u8path(folder));
     ASSERT_EQ(files.size(), 1u) << folder << " holds " << files.size() << " files";
     EXPECT_TRUE(isSnapshotName(files[0], file)) << files[0] << " in " << folder;
-    EXPECT_TRUE(sameBytes(readFile(fs::u8path(folder) / fs::u8path(files[0])), bytes))
+    EXPECT_TRUE(test::sameBytes(readFile(fs::u8path(folder) / fs::u8path(files[0])), bytes))
         << files[0] << " in " << folder;
 }
 
