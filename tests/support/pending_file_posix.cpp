@@ -72,11 +72,13 @@ std::size_t firstCallWith(const std::vector<std::string>& calls, const std::vect
 }
 
 Call callAt(const std::vector<std::string>& calls, std::size_t index) {
-    // A line is the process id, a blank, the call's name and its arguments.
+    // A line is the process id, blanks (as many as strace pads it with), the
+    // call's name and its arguments in parentheses.
     const auto nameOf = [](const std::string& line) {
-        const auto start = line.find(' ') + 1;
-        const auto end = line.find('(', start);
-        return end == std::string::npos ? std::string() : line.substr(start, end - start);
+        const auto end = line.find('(');
+        if (end == std::string::npos) return std::string();
+        const auto start = line.find_last_of(' ', end) + 1;
+        return line.substr(start, end - start);
     };
     if (index >= calls.size()) return {};
     Call call{nameOf(calls[index]), 0};
