@@ -16,10 +16,8 @@ struct Command {
         snapshot,    // snapshot each name, or every name in the watch list
         init,        // create or empty the watch list
         list,        // --list: show each file's snapshots
-        diff,        // --diff: compare a file with its newest snapshot, or a snapshot with its file
         restore,     // --restore: put each snapshot back in place of its file
         prune,       // --prune POLICY: remove the snapshots the policy does not keep
-        watch,       // --watch: snapshot each file whenever it is saved
         help,        // --help: print the usage text
         version,     // --version: print the version
         usageError,  // the command line is wrong: print error, do nothing
@@ -27,11 +25,10 @@ struct Command {
     Action action = Action::snapshot;
     // The FILEs (or SNAPSHOTs) given; none means every name in the watch list.
     std::vector<std::string> names;
-    bool changed = false;                // --changed (snapshot, watch)
-    std::optional<Policy> keep;          // --keep POLICY (snapshot, watch)
+    bool changed = false;                // --changed (snapshot)
+    std::optional<Policy> keep;          // --keep POLICY (snapshot)
     Policy prune;                        // --prune's POLICY
     bool dryRun = false;                 // --dry-run (prune)
-    unsigned settleMilliseconds = 2000;  // --settle SECONDS (watch)
     std::string error;                   // usageError: the whole line for standard error
 };
 

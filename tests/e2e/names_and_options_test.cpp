@@ -175,10 +175,9 @@ TEST_F(NamesAndOptions, HelpDescribesTheModesAndOptions) {
         const auto run = runFsnap(args);
         EXPECT_EQ(run.exitCode, 0);
         EXPECT_EQ(run.err, "");
-        for (const char* part : {"Usage: fsnap [OPTION...] [--] [FILE...]", "fsnap init", "watch list", "--help",
-                                 "--version", "--list", "--diff", "--restore", "--prune POLICY", "--watch",
-                                 "--changed", "--keep POLICY", "--settle SECONDS", "--dry-run", "DIR/_FILE/",
-                                 "Exit status", "fsnap(1)"})
+        for (const char* part : {"Usage: fsnap [OPTION...] [--] [FILE...]", "fsnap init", "watch list",
+                                 "--help", "--version", "--list", "--restore", "--prune POLICY", "--changed",
+                                 "--keep POLICY", "--dry-run", "DIR/_FILE/", "Exit status", "fsnap(1)"})
             EXPECT_NE(run.out.find(part), std::string::npos) << part << " missing from:\n" << run.out;
         EXPECT_TRUE(run.out.ends_with("\n"));
     }
