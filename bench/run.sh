@@ -313,11 +313,12 @@ mkdir prune
 cd prune
 # One snapshot an hour, named and dated as fsnap leaves them, a few bytes
 # each; the same 9,990 (all but the ten newest) are what rm removes. UTC, so
-# that no hour repeats.
+# that no hour repeats, from March 2025 on, so that no 29 February (stamped
+# as 1 March) comes.
 mkdir master
 python3 - <<'PY'
 import os, time
-base = 1700000000
+base = 1740787200 + 1800
 for i in range(10000):
     t = base + i * 3600
     lt = time.gmtime(t)
