@@ -290,7 +290,7 @@ kib_before=$(du -sk _same | cut -f1)
 "$fsnap" --changed same && sync
 kib_added=$(($(du -sk _same | cut -f1) - kib_before))
 row "$size unchanged, $fs_type: fsnap --changed / cmp" "$(fmt "$(seconds "$log" fsnap)")" "$(fmt "$(seconds "$log" cmp)")" "$(fmt "$r_changed" 2)" "$(spread "$log" fsnap cmp)" "<= 1.2: $(verdict "$r_changed" 1.2)"
-row "$size unchanged: snapshots after the runs; KiB one run added" "$files_changed" "$kib_added" "" "" "1 and 0: $( ((files_changed == 1 && kib_added == 0)) && echo met || echo MISSED)"
+row "$size unchanged: snapshots left, KiB one more run adds" "$files_changed" "$kib_added" "" "" "1 and 0: $( ((files_changed == 1 && kib_added == 0)) && echo met || echo MISSED)"
 # A file changed in its last byte: the comparison reads both files to the
 # end, then the snapshot is taken as without --changed. Before each run the
 # snapshots taken since the change go, so that each compares with the old.
