@@ -112,8 +112,11 @@ private:
         if (snapshots.empty() || snapshots.back().size != before.size) return std::nullopt;
         platform::File kept;
         if (auto ec = platform::openForReading(snapshots.back().path, kept)) return fail(Side::history, ec);
-        bool same = false;
-        if (auto ec = sameBytes(source_, kept, same)) return fail(sideOfCopyError(ec), ec);
+        // A clone that neither file has written to since is known to be
+        // equal without reading either.
+        bool same = platform::sharesAllData(source_, kept);
+        if (!same)
+            if (auto ec = sameBytes(source_, kept, same)) return fail(sideOfCopyError(ec), ec);
         if (auto ec = platform::rewind(source_)) return fail(Side::source, ec);
         platform::FileState after;
         if (auto ec = platform::stateOf(source_, after)) return fail(Side::source, ec);

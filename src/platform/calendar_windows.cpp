@@ -14,9 +14,14 @@ LocalTime localTimeAt(std::int64_t seconds) {
     SYSTEMTIME utc{};
     SYSTEMTIME local{};
     ::FileTimeToSystemTime(&moment, &utc);
+    // The zone's rules for that year, read and applied in two steps: the
+    // one call that does both (SystemTimeToTzSpecificLocalTimeEx) is not
+    // exported by every kernel32 that runs Windows programs (Wine 8's).
     DYNAMIC_TIME_ZONE_INFORMATION zone{};
+    TIME_ZONE_INFORMATION rules{};
     if (::GetDynamicTimeZoneInformation(&zone) == TIME_ZONE_ID_INVALID ||
-        !::SystemTimeToTzSpecificLocalTimeEx(&zone, &utc, &local))
+        !::GetTimeZoneInformationForYear(utc.wYear, &zone, &rules) ||
+        !::SystemTimeToTzSpecificLocalTime(&rules, &utc, &local))
         local = utc;
     return {local.wYear, local.wMonth, local.wDay, local.wHour, local.wMinute, local.wSecond};
 }
