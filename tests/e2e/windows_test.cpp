@@ -200,7 +200,7 @@ TEST_F(Windows, StampIsTheLocalDate) {
             R"(\d\d\.(0[1-9]|1[0-2])\.(0[1-9]|[12]\d|3[01])\.([01]\d|2[0-3])\.[0-5]\d\.[0-5]\d_a\.txt)")))
         << files[0];
     const auto date = [](const SYSTEMTIME& t) {
-        return formatStamp({t.wYear, t.wMonth, t.wDay, 0, 0, 0}).substr(0, 8);
+        return formatStamp(platform::LocalTime{t.wYear, t.wMonth, t.wDay, 0, 0, 0}).substr(0, 8);
     };
     const std::string stampDate = files[0].substr(0, 8);
     EXPECT_TRUE(stampDate == date(before) || stampDate == date(after)) << files[0];
