@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "platform/platform.hpp"
-#include "platform/utf8.hpp"
+#include "platform/utf.hpp"
 
 namespace fsnap {
 namespace {

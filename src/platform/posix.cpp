@@ -15,6 +15,8 @@
 #include <ctime>
 #include <utility>
 
+#include "platform/hidden_names.hpp"
+
 #ifdef __linux__
 #include <linux/fs.h>
 #include <sys/ioctl.h>
@@ -288,24 +290,19 @@ std::error_code nameUnnamedFile(int fd, const std::string& path) {
 }
 
 // Gives the open unnamed file fd a hidden name in folder that no other entry
-// has (see createHiddenFile), and says which.
+// has, and says which.
 std::error_code nameHidden(int fd, const std::string& folder, std::string& path) {
-    static unsigned counter = 0;
-    const std::string prefix = folder + "/.fsnap-" + std::to_string(processId()) + "-link-";
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        std::string candidate = prefix + std::to_string(counter++) + ".tmp";
-        // Armed before the name exists: an interrupt in between finds
-        // nothing to remove, one after it removes the name.
-        removeOnInterrupt(candidate);
-        auto ec = nameUnnamedFile(fd, candidate);
-        if (!ec) {
-            path = std::move(candidate);
-            return {};
-        }
-        keepOnInterrupt();
-        if (ec != std::errc::file_exists) return ec;
-    }
-    return std::make_error_code(std::errc::file_exists);
+    return tryHiddenNames(
+        folder,
+        [&](const std::string& name) {
+            // Armed before the name exists: an interrupt in between finds
+            // nothing to remove, one after it removes the name.
+            removeOnInterrupt(name);
+            auto ec = nameUnnamedFile(fd, name);
+            if (ec) keepOnInterrupt();
+            return ec;
+        },
+        path);
 }
 
 }  // namespace
