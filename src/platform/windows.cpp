@@ -295,7 +295,7 @@ std::error_code listFolder(const std::string& folder, const std::function<bool(s
     if (search == INVALID_HANDLE_VALUE) return lastError();
     const std::unique_ptr<void, decltype(&::FindClose)> closer(search, &::FindClose);
     do {
-        const std::string name = wideToUtf8(found.cFileName);
+        const std::string name = utf16ToUtf8(found.cFileName);
         if (name == "." || name == ".." || !wanted(name)) continue;
         FileState state;
         const bool link = (found.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 &&
