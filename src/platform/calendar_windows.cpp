@@ -14,9 +14,8 @@ LocalTime localTimeAt(std::int64_t seconds) {
     SYSTEMTIME utc{};
     SYSTEMTIME local{};
     ::FileTimeToSystemTime(&moment, &utc);
-    // The zone's rules for that year, read and applied in two steps: the
-    // one call that does both (SystemTimeToTzSpecificLocalTimeEx) is not
-    // exported by every kernel32 that runs Windows programs (Wine 8's).
+    // The zone's rules for that year, then the conversion by them: the same
+    // as SystemTimeToTzSpecificLocalTimeEx, which Wine does not have.
     DYNAMIC_TIME_ZONE_INFORMATION zone{};
     TIME_ZONE_INFORMATION rules{};
     if (::GetDynamicTimeZoneInformation(&zone) == TIME_ZONE_ID_INVALID ||
