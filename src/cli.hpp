@@ -25,11 +25,11 @@ struct Command {
     Action action = Action::snapshot;
     // The FILEs (or SNAPSHOTs) given; none means every name in the watch list.
     std::vector<std::string> names;
-    bool changed = false;                // --changed (snapshot)
-    std::optional<Policy> keep;          // --keep POLICY (snapshot)
-    Policy prune;                        // --prune's POLICY
-    bool dryRun = false;                 // --dry-run (prune)
-    std::string error;                   // usageError: the whole line for standard error
+    bool changed = false;        // --changed (snapshot)
+    std::optional<Policy> keep;  // --keep POLICY (snapshot)
+    Policy prune;                // --prune's POLICY
+    bool dryRun = false;         // --dry-run (prune)
+    std::string error;           // usageError: the whole line for standard error
 };
 
 // Reads the arguments (element 0 is the program's name, and may be missing).
