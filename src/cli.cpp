@@ -21,9 +21,8 @@ struct Option {
     std::optional<Action> action;
 };
 
-constexpr std::array<Option, 11> options{{
+constexpr std::array<Option, 10> options{{
     {"--list", Takes::nothing, Action::list},
-    {"--diff", Takes::nothing, Action::diff},
     {"--restore", Takes::nothing, Action::restore},
     {"--prune", Takes::policy, Action::prune},
     {"--watch", Takes::nothing, Action::watch},
@@ -68,8 +67,8 @@ std::optional<unsigned> parseSettle(std::string_view text) {
 
 // Which actions a modifier goes with, for its message.
 bool goesWith(std::string_view modifier, Action action) {
-    const bool takes = action == Action::snapshot || action == Action::watch;
-    if (modifier == "--changed" || modifier == "--keep") return takes;
+    if (modifier == "--changed" || modifier == "--keep")
+        return action == Action::snapshot || action == Action::watch;
     if (modifier == "--settle") return action == Action::watch;
     return action == Action::prune;  // --dry-run
 }
@@ -84,8 +83,6 @@ std::string_view verbOf(Action action) {
     switch (action) {
         case Action::list:
             return "list";
-        case Action::diff:
-            return "compare";
         case Action::restore:
             return "restore";
         case Action::prune:
@@ -252,9 +249,6 @@ std::string_view usageText() {
            "  --list            show each FILE's snapshots, oldest first:\n"
            "                    date, size in bytes, path; \"(same as now)\" marks\n"
            "                    those that hold the file's current bytes\n"
-           "  --diff            compare each FILE with its newest snapshot, or a\n"
-           "                    SNAPSHOT with its FILE, as a unified diff; exit\n"
-           "                    status 0 same, 1 different, 2 trouble\n"
            "  --restore SNAPSHOT...\n"
            "                    put each snapshot back in place of its file, after\n"
            "                    keeping what the file holds now in a snapshot\n"
@@ -283,7 +277,7 @@ std::string_view usageText() {
            "next word or after \"=\" (--keep=10,30d).\n"
            "\n"
            "Exit status: 0 when everything succeeded, 1 when anything failed (each\n"
-           "failure is one line on standard error); --diff as above.\n"
+           "failure is one line on standard error).\n"
            "\n"
            "See fsnap(1) for more.\n";
 }

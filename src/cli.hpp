@@ -16,7 +16,6 @@ struct Command {
         snapshot,    // snapshot each name, or every name in the watch list
         init,        // create or empty the watch list
         list,        // --list: show each file's snapshots
-        diff,        // --diff: compare a file with its newest snapshot, or a snapshot with its file
         restore,     // --restore: put each snapshot back in place of its file
         prune,       // --prune POLICY: remove the snapshots the policy does not keep
         watch,       // --watch: snapshot each file whenever it is saved
@@ -27,12 +26,12 @@ struct Command {
     Action action = Action::snapshot;
     // The FILEs (or SNAPSHOTs) given; none means every name in the watch list.
     std::vector<std::string> names;
-    bool changed = false;         // --changed (snapshot, watch)
-    std::optional<Policy> keep;   // --keep POLICY (snapshot, watch)
-    Policy prune;                 // --prune's POLICY
-    bool dryRun = false;          // --dry-run (prune)
+    bool changed = false;                // --changed (snapshot, watch)
+    std::optional<Policy> keep;          // --keep POLICY (snapshot, watch)
+    Policy prune;                        // --prune's POLICY
+    bool dryRun = false;                 // --dry-run (prune)
     unsigned settleMilliseconds = 2000;  // --settle SECONDS (watch)
-    std::string error;            // usageError: the whole line for standard error
+    std::string error;                   // usageError: the whole line for standard error
 };
 
 // Reads the arguments (element 0 is the program's name, and may be missing).

@@ -23,6 +23,10 @@ bool list(const Command& command);
 // (with --dry-run, only says which); takes none.
 bool prune(const Command& command);
 
+// Puts each snapshot named back in place of its file, in order, after
+// keeping what the file holds; prints one line for each.
+bool restore(const Command& command);
+
 // Runs until interrupted, snapshotting each file (when it changed) once a
 // save of it has settled; false when nothing could be watched (any more).
 bool watch(const Command& command);

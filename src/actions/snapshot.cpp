@@ -5,7 +5,6 @@
 #include "actions/common.hpp"
 #include "messages.hpp"
 #include "platform/platform.hpp"
-#include "stamp.hpp"
 
 namespace fsnap::actions {
 namespace {
@@ -16,8 +15,7 @@ namespace {
 bool snapshotOne(const std::string& name, const Command& command) {
     SnapshotTarget target;
     if (!targetOf(name, target)) return false;
-    const StampClock clock = [](bool later) { return later ? dateTimeNextSecond() : dateTimeNow(); };
-    const auto outcome = takeSnapshot(target, clock, {command.changed});
+    const auto outcome = takeSnapshot(target, stampClock(), {command.changed});
     if (outcome.kind == SnapshotOutcome::Kind::failed) {
         report(snapshotFailureLine(name, target, outcome.failure));
         return false;

@@ -4,6 +4,7 @@
 // folder. Whatever fails, the disk is left as it was found.
 #include <optional>
 
+#include "files/change_check.hpp"
 #include "files/copy_data.hpp"
 #include "files/files.hpp"
 #include "files/history.hpp"
@@ -26,30 +27,6 @@ constexpr std::int64_t nanosecondsPerSecond = 1'000'000'000;
 using Kind = SnapshotOutcome::Kind;
 
 SnapshotFailure fail(Side side, std::error_code error) { return {side, error, {}}; }
-
-// What a source must be: a plain file, links followed.
-std::error_code refuseNonFiles(const platform::FileState& state) {
-    switch (state.kind) {
-        case platform::FileKind::regular:
-            return {};
-        case platform::FileKind::directory:
-            return Error::isFolder;
-        case platform::FileKind::fifo:
-            return Error::isFifo;
-        case platform::FileKind::device:
-            return Error::isDevice;
-        case platform::FileKind::socket:
-            return Error::isSocket;
-        case platform::FileKind::other:
-            break;
-    }
-    return Error::notRegularFile;
-}
-
-// Whether the file's bytes may have changed between the two looks.
-bool changed(const platform::FileState& before, const platform::FileState& after) {
-    return before.size != after.size || before.modified != after.modified || before.changed != after.changed;
-}
 
 // The snapshot folder, made if it is missing; made tells whether this call
 // made it.
@@ -135,12 +112,15 @@ private:
         if (snapshots.empty() || snapshots.back().size != before.size) return std::nullopt;
         platform::File kept;
         if (auto ec = platform::openForReading(snapshots.back().path, kept)) return fail(Side::history, ec);
-        bool same = false;
-        if (auto ec = sameBytes(source_, kept, same)) return fail(sideOfCopyError(ec), ec);
+        // A clone that neither file has written to since is known to be
+        // equal without reading either.
+        bool same = platform::sharesAllData(source_, kept);
+        if (!same)
+            if (auto ec = sameBytes(source_, kept, same)) return fail(sideOfCopyError(ec), ec);
         if (auto ec = platform::rewind(source_)) return fail(Side::source, ec);
         platform::FileState after;
         if (auto ec = platform::stateOf(source_, after)) return fail(Side::source, ec);
-        if (same && !changed(before, after)) newest = snapshots.back().path;
+        if (same && !sourceChanged(before, after)) newest = snapshots.back().path;
         return std::nullopt;
     }
 
@@ -175,7 +155,7 @@ private:
             if (auto ec = copyData(source_, pending.file())) return fail(sideOfCopyError(ec), ec);
             platform::FileState after;
             if (auto ec = platform::stateOf(source_, after)) return fail(Side::source, ec);
-            if (!changed(before, after)) return std::nullopt;
+            if (!sourceChanged(before, after)) return std::nullopt;
             before = after;
         }
         return fail(Side::other, Error::changedWhileCopying);
@@ -214,7 +194,7 @@ private:
                 if (ec != std::errc::file_exists) return fail(Side::write, ec);
             } else if (found) {
                 return fail(Side::write, found);
-            } else if (sameMoment(existing, begun_, fresh.modified)) {
+            } else if (!options_.neverReplace && sameMoment(existing, begun_, fresh.modified)) {
                 if (auto ec = pending.publish(path, true)) return fail(Side::write, ec);
                 path_ = path;
                 replaced_ = true;
@@ -252,7 +232,8 @@ std::string snapshotPath(const SnapshotTarget& target, const std::string& stamp)
     return target.folder + "/" + snapshotFileName(stamp, target.name);
 }
 
-SnapshotOutcome takeSnapshot(const SnapshotTarget& target, const StampClock& clock, const SnapshotOptions& options) {
+SnapshotOutcome takeSnapshot(const SnapshotTarget& target, const StampClock& clock,
+                             const SnapshotOptions& options) {
     Snapshot snapshot(target, clock, options);
     return snapshot.take();
 }

@@ -18,17 +18,16 @@
 #include <vector>
 
 #include "platform/platform.hpp"
-#include "platform/windows_convert.hpp"
-#include "platform/windows_paths.hpp"
+#include "platform/utf.hpp"
+#include "platform/windows_support.hpp"
 
 #include <windows.h>
 
 namespace fsnap::platform {
 namespace {
 
-std::error_code lastError() { return {static_cast<int>(::GetLastError()), std::system_category()}; }
-
-std::error_code systemError(DWORD code) { return {static_cast<int>(code), std::system_category()}; }
+using windows::lastError;
+using windows::systemError;
 
 constexpr DWORD changeFilter =
     FILE_NOTIFY_CHANGE_FILE_NAME | FILE_NOTIFY_CHANGE_LAST_WRITE | FILE_NOTIFY_CHANGE_SIZE;
@@ -86,8 +85,8 @@ struct Watch {
             const auto* info = reinterpret_cast<const FILE_NOTIFY_INFORMATION*>(bytes + offset);
             if (info->Action == FILE_ACTION_ADDED || info->Action == FILE_ACTION_MODIFIED ||
                 info->Action == FILE_ACTION_RENAMED_NEW_NAME) {
-                std::string name = windows::wideToUtf8(
-                    std::wstring_view(info->FileName, info->FileNameLength / sizeof(WCHAR)));
+                std::string name =
+                    utf16ToUtf8(std::wstring_view(info->FileName, info->FileNameLength / sizeof(WCHAR)));
                 if (std::find(changes.names.begin(), changes.names.end(), name) == changes.names.end())
                     changes.names.push_back(std::move(name));
             }
@@ -223,7 +222,7 @@ std::error_code FolderWatcher::wait(std::chrono::milliseconds timeout, Changes& 
 }
 
 std::string entryKey(std::string_view name) {
-    const std::wstring wide = windows::utf8ToWide(name);
+    const std::wstring wide = utf8ToUtf16(name);
     if (wide.empty()) return std::string(name);
     const int size = static_cast<int>(wide.size());
     const int length = ::LCMapStringEx(LOCALE_NAME_INVARIANT, LCMAP_UPPERCASE, wide.data(), size, nullptr, 0,
@@ -232,7 +231,7 @@ std::string entryKey(std::string_view name) {
     std::wstring upper(static_cast<std::size_t>(length), L'\0');
     ::LCMapStringEx(LOCALE_NAME_INVARIANT, LCMAP_UPPERCASE, wide.data(), size, upper.data(), length, nullptr,
                     nullptr, 0);
-    return windows::wideToUtf8(upper);
+    return utf16ToUtf8(upper);
 }
 
 }  // namespace fsnap::platform

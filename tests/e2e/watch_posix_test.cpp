@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include "file_bytes.hpp"
+#include "pending_file_posix.hpp"
 #include "process.hpp"
 #include "scoped_temp_dir.hpp"
 #include "system_behaviour.hpp"
@@ -28,21 +29,16 @@ namespace {
 
 namespace fs = std::filesystem;
 using test::expectSnapshotLine;
+using test::hiddenFiles;
 using test::holdAt;
 using test::listFolder;
+using test::Pending;
 using test::startWatch;
 using test::TracedOptions;
 using test::TracedRun;
+using test::watchNewFiles;
 using test::writeFile;
 using Names = std::vector<std::string>;
-
-// Hidden pending files anywhere below the current folder.
-Names hiddenFiles() {
-    Names found;
-    for (const auto& entry : fs::recursive_directory_iterator("."))
-        if (entry.path().filename().string().starts_with(".fsnap-")) found.push_back(entry.path().string());
-    return found;
-}
 
 bool installed(const char* program) {
     return std::system((std::string("command -v ") + program + " >/dev/null 2>&1").c_str()) == 0;
@@ -77,11 +73,7 @@ TEST_F(WatchPosix, ProgramsThatSaveGiveOneSnapshotEach) {
     };
     fs::create_directory("work");
     fs::current_path("work");
-    writeFile("a.txt", "first\n");
-    writeFile("b.txt", "b");
-    const auto run = startWatch({"a.txt", "b.txt"});
-    expectSnapshotLine(*run, "a.txt", "first\n");
-    expectSnapshotLine(*run, "b.txt", "b");
+    const auto run = watchNewFiles({{"a.txt", "first\n"}, {"b.txt", "b"}});
     int marker = 0;
     for (const auto& save : saves) {
         SCOPED_TRACE(save.command);
@@ -124,21 +116,15 @@ TEST_F(WatchPosix, SignalsEndTheWatch) {
 TEST_F(WatchPosix, InterruptDuringASnapshotLeavesNothing) {
     if (const std::string why = test::straceUnavailable(); !why.empty()) GTEST_SKIP() << why;
     writeFile("big.bin", test::patternBytes(std::size_t{4} << 20));
-    for (const bool named : {false, true}) {
-        SCOPED_TRACE(named ? "named pending file" : "unnamed pending file");
-        TracedOptions options;
-        options.strace = {"-e", "trace=openat,copy_file_range,inotify_add_watch"};
-        if (named) {
-            // The watch's first look at the file is what --changed does.
-            const auto refuse = test::refuseUnnamedFile({"--changed", "big.bin"}, ".");
-            ASSERT_FALSE(refuse.empty());
-            options.strace.insert(options.strace.end(), refuse.begin(), refuse.end());
-        }
+    for (const Pending pending : test::pendingKinds()) {
+        SCOPED_TRACE(test::describe(pending));
+        // The watch's first look at the file is what --changed does.
+        TracedOptions options = test::optionsFor(pending, {"--changed", "big.bin"}, "_big.bin");
         const auto hold = holdAt("copy_file_range");
         options.strace.insert(options.strace.end(), hold.begin(), hold.end());
         TracedRun run({"--watch", "big.bin"}, options);
         ASSERT_TRUE(run.waitUntilHeld()) << run.log();
-        EXPECT_EQ(hiddenFiles().size(), named ? 1u : 0u) << run.log();
+        EXPECT_EQ(hiddenFiles().size(), pending == Pending::named ? 1u : 0u) << run.log();
         EXPECT_TRUE(fs::exists("_big.bin"));
         run.signal(SIGINT);
         run.resume();
@@ -157,9 +143,7 @@ TEST_F(WatchPosix, FullQueueLosesNoSave) {
     long limit = 0;
     std::ifstream("/proc/sys/fs/inotify/max_queued_events") >> limit;
     if (limit <= 0 || limit > 200000) GTEST_SKIP() << "the kernel's queue holds " << limit << " events";
-    writeFile("a.txt", "a");
-    const auto run = startWatch({"a.txt"});
-    expectSnapshotLine(*run, "a.txt", "a");
+    const auto run = watchNewFiles({{"a.txt", "a"}});
     run->stop();
     // Saves of two other files in turn (the kernel merges an event into an
     // identical one just before it) fill the queue; then a.txt is saved.
@@ -179,11 +163,7 @@ TEST_F(WatchPosix, FullQueueLosesNoSave) {
 // A watched folder that is removed is reported; the rest stay watched.
 TEST_F(WatchPosix, RemovedFolderIsReportedAndTheRestWatched) {
     fs::create_directory("docs");
-    writeFile("docs/a.txt", "a");
-    writeFile("b.txt", "b");
-    const auto run = startWatch({"docs/a.txt", "b.txt"});
-    expectSnapshotLine(*run, "docs/a.txt", "a");
-    expectSnapshotLine(*run, "b.txt", "b");
+    const auto run = watchNewFiles({{"docs/a.txt", "a"}, {"b.txt", "b"}});
     fs::remove_all("docs");
     EXPECT_EQ(run->errLine(), "fsnap: cannot watch folder 'docs/' for 'docs/a.txt': " +
                                   test::failureText(test::Failure::noSuchFile));

@@ -30,6 +30,7 @@ using test::readFile;
 using test::runFsnap;
 using test::RunningFsnap;
 using test::startWatch;
+using test::watchNewFiles;
 using test::writeFile;
 
 class Watch : public testing::Test {
@@ -65,11 +66,7 @@ TEST_F(Watch, EachSaveBecomesASnapshot) {
 
 // A rewrite with the bytes the newest snapshot holds makes none.
 TEST_F(Watch, UnchangedRewriteMakesNoSnapshot) {
-    writeFile("a.txt", "same");
-    writeFile("b.txt", "b");
-    const auto run = startWatch({"a.txt", "b.txt"});
-    expectSnapshotLine(*run, "a.txt", "same");
-    expectSnapshotLine(*run, "b.txt", "b");
+    const auto run = watchNewFiles({{"a.txt", "same"}, {"b.txt", "b"}});
     writeFile("a.txt", "same");
     writeFile("b.txt", "b changed");
     expectSnapshotLine(*run, "b.txt", "b changed");
@@ -94,11 +91,7 @@ TEST_F(Watch, StartSnapshotsOnlyWhatChanged) {
 // bytes, once they have settled. The writes come microseconds apart; a
 // settle time of a second is far longer than any pause between them.
 TEST_F(Watch, QuickWritesBecomeOneSnapshot) {
-    writeFile("a.txt", "start");
-    writeFile("b.txt", "b");
-    const auto run = startWatch({"a.txt", "b.txt"}, "1");
-    expectSnapshotLine(*run, "a.txt", "start");
-    expectSnapshotLine(*run, "b.txt", "b");
+    const auto run = watchNewFiles({{"a.txt", "start"}, {"b.txt", "b"}}, "1");
     for (int i = 1; i <= 10; ++i) writeFile("a.txt", "write " + std::to_string(i));
     expectSnapshotLine(*run, "a.txt", "write 10");
     writeFile("b.txt", "b changed");

@@ -24,7 +24,7 @@ namespace {
 namespace fs = std::filesystem;
 using test::expectSnapshotLine;
 using test::listFolder;
-using test::startWatch;
+using test::watchNewFiles;
 using test::writeFile;
 using Names = std::vector<std::string>;
 
@@ -36,11 +36,7 @@ protected:
 // Saves through a new file that replaces the old one, as editors do, and
 // under the name in another case: one snapshot each.
 TEST_F(WatchWindows, RenameOverAndOtherCaseAreSaves) {
-    writeFile("a.txt", "first");
-    writeFile("b.txt", "b");
-    const auto run = startWatch({"a.txt", "b.txt"});
-    expectSnapshotLine(*run, "a.txt", "first");
-    expectSnapshotLine(*run, "b.txt", "b");
+    const auto run = watchNewFiles({{"a.txt", "first"}, {"b.txt", "b"}});
 
     writeFile("a.txt.new", "renamed over");
     ASSERT_TRUE(::MoveFileExW(L"a.txt.new", L"a.txt", MOVEFILE_REPLACE_EXISTING)) << ::GetLastError();
@@ -78,9 +74,7 @@ TEST_F(WatchConsole, CtrlCEndsTheWatch) {
         ASSERT_TRUE(::GenerateConsoleCtrlEvent(CTRL_C_EVENT, 0)) << ::GetLastError();
         expected = plain.wait();
     }
-    writeFile("a.txt", "a");
-    const auto run = startWatch({"a.txt"});
-    expectSnapshotLine(*run, "a.txt", "a");
+    const auto run = watchNewFiles({{"a.txt", "a"}});
     run->interrupt(SIGINT);
     const auto result = run->finish();
     EXPECT_EQ(result.exitCode, *expected) << result.err;

@@ -23,29 +23,86 @@ void check(bool ok, const char* what) {
     if (!ok) throw std::runtime_error(std::string(what) + " failed");
 }
 
-// Reads both pipes until they close, without letting either fill up.
-void drain(int outFd, int errFd, std::string& out, std::string& err) {
-    pollfd fds[2] = {{outFd, POLLIN, 0}, {errFd, POLLIN, 0}};
-    std::string* sinks[2] = {&out, &err};
-    int open = 2;
-    while (open > 0) {
-        if (::poll(fds, 2, -1) == -1) {
-            check(errno == EINTR, "poll");
-            continue;
+// fsnap started with its standard output and error on pipes, whose read
+// ends are here (-1 for one already closed), and no input.
+struct Child {
+    pid_t pid = -1;
+    int fds[2] = {-1, -1};  // standard output, standard error
+};
+
+Child startFsnap(const std::vector<std::string>& args, const RunOptions& options) {
+    int outPipe[2];
+    int errPipe[2];
+    check(::pipe2(outPipe, O_CLOEXEC) == 0 && ::pipe2(errPipe, O_CLOEXEC) == 0, "pipe");
+    // A reader that is gone before the child writes a byte.
+    if (options.closedStdout) {
+        ::close(outPipe[0]);
+        outPipe[0] = -1;
+    }
+
+    const std::string binary = fsnapBinary();
+    std::vector<std::string> argvStrings{binary};
+    argvStrings.insert(argvStrings.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (auto& arg : argvStrings) argv.push_back(arg.data());
+    argv.push_back(nullptr);
+
+    const pid_t pid = ::fork();
+    check(pid != -1, "fork");
+    if (pid == 0) {
+        ::dup2(outPipe[1], STDOUT_FILENO);
+        ::dup2(errPipe[1], STDERR_FILENO);
+        const int null = ::open("/dev/null", O_RDONLY);
+        ::dup2(null, STDIN_FILENO);
+        // The child starts with default signal handling, as from a shell.
+        for (const int signal : {SIGPIPE, SIGINT, SIGTERM, SIGHUP}) ::signal(signal, SIG_DFL);
+        ::signal(SIGXFSZ, options.fileSizeLimit ? SIG_IGN : SIG_DFL);
+        if (options.umask >= 0) ::umask(static_cast<mode_t>(options.umask));
+        if (options.fileSizeLimit) {
+            rlimit limit{options.fileSizeLimit, options.fileSizeLimit};
+            ::setrlimit(RLIMIT_FSIZE, &limit);
         }
-        for (int i = 0; i < 2; ++i) {
-            if (fds[i].fd < 0 || fds[i].revents == 0) continue;
-            char buffer[65536];
-            const ssize_t n = ::read(fds[i].fd, buffer, sizeof buffer);
-            if (n > 0) {
-                sinks[i]->append(buffer, static_cast<std::size_t>(n));
-            } else if (n == 0 || errno != EINTR) {
-                ::close(fds[i].fd);
-                fds[i].fd = -1;
-                --open;
-            }
+        for (const auto& [name, value] : options.environment) ::setenv(name.c_str(), value.c_str(), 1);
+        ::execv(binary.c_str(), argv.data());
+        ::_exit(127);
+    }
+    ::close(outPipe[1]);
+    ::close(errPipe[1]);
+    return {pid, {outPipe[0], errPipe[0]}};
+}
+
+// Reads what has come on either open pipe into its sink, waiting at most
+// timeout milliseconds (-1: without limit) for something to come; closes a
+// pipe at its end. False when nothing came in time or both are closed.
+bool readPipes(int (&fds)[2], std::string (&sinks)[2], int timeout) {
+    if (fds[0] < 0 && fds[1] < 0) return false;
+    pollfd polled[2] = {{fds[0], POLLIN, 0}, {fds[1], POLLIN, 0}};
+    const int n = ::poll(polled, 2, timeout);
+    if (n == -1) {
+        check(errno == EINTR, "poll");
+        return true;
+    }
+    if (n == 0) return false;
+    for (int i = 0; i < 2; ++i) {
+        if (fds[i] < 0 || polled[i].revents == 0) continue;
+        char buffer[65536];
+        const ssize_t got = ::read(fds[i], buffer, sizeof buffer);
+        if (got > 0) {
+            sinks[i].append(buffer, static_cast<std::size_t>(got));
+        } else if (got == 0 || errno != EINTR) {
+            ::close(fds[i]);
+            fds[i] = -1;
         }
     }
+    return true;
+}
+
+// Waits for the end of pid and says in result how it ended.
+void waitFor(pid_t pid, RunResult& result) {
+    int status = 0;
+    while (::waitpid(pid, &status, 0) == -1) check(errno == EINTR, "waitpid");
+    if (WIFEXITED(status)) result.exitCode = WEXITSTATUS(status);
+    if (WIFSIGNALED(status)) result.signal = WTERMSIG(status);
 }
 
 }  // namespace
@@ -76,98 +133,36 @@ std::optional<std::map<std::string, std::string>> frozenClock(long long unixTime
     return std::nullopt;
 }
 
+std::optional<std::map<std::string, std::string>> tickingClock(long long unixTime,
+                                                               const std::string& timeZone) {
+    // "@" starts libfaketime's clock at the time and lets it run.
+    auto clock = frozenClock(unixTime, timeZone);
+    if (clock) (*clock)["FAKETIME"] = "@" + std::to_string(unixTime);
+    return clock;
+}
+
 RunResult runFsnap(const std::vector<std::string>& args, const RunOptions& options) {
-    int outPipe[2];
-    int errPipe[2];
-    check(::pipe2(outPipe, O_CLOEXEC) == 0 && ::pipe2(errPipe, O_CLOEXEC) == 0, "pipe");
-    if (options.closedStdout) {
-        ::close(outPipe[0]);
-        outPipe[0] = -1;
+    Child child = startFsnap(args, options);
+    std::string sinks[2];
+    // Both pipes are read until they close, so that neither fills up.
+    while (readPipes(child.fds, sinks, -1)) {
     }
-
-    const std::string binary = fsnapBinary();
-    std::vector<std::string> argvStrings{binary};
-    argvStrings.insert(argvStrings.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (auto& arg : argvStrings) argv.push_back(arg.data());
-    argv.push_back(nullptr);
-
-    const pid_t pid = ::fork();
-    check(pid != -1, "fork");
-    if (pid == 0) {
-        ::dup2(outPipe[1], STDOUT_FILENO);
-        ::dup2(errPipe[1], STDERR_FILENO);
-        const int null = ::open("/dev/null", O_RDONLY);
-        ::dup2(null, STDIN_FILENO);
-        // The child starts with default signal handling, as from a shell.
-        ::signal(SIGPIPE, SIG_DFL);
-        ::signal(SIGXFSZ, options.fileSizeLimit ? SIG_IGN : SIG_DFL);
-        if (options.umask >= 0) ::umask(static_cast<mode_t>(options.umask));
-        if (options.fileSizeLimit) {
-            rlimit limit{options.fileSizeLimit, options.fileSizeLimit};
-            ::setrlimit(RLIMIT_FSIZE, &limit);
-        }
-        for (const auto& [name, value] : options.environment) ::setenv(name.c_str(), value.c_str(), 1);
-        ::execv(binary.c_str(), argv.data());
-        ::_exit(127);
-    }
-    ::close(outPipe[1]);
-    ::close(errPipe[1]);
-
     RunResult result;
-    if (outPipe[0] == -1) {
-        // Only the error pipe to read; give the drain a closed stand-in.
-        int dummy[2];
-        check(::pipe2(dummy, O_CLOEXEC) == 0, "pipe");
-        ::close(dummy[1]);
-        outPipe[0] = dummy[0];
-    }
-    drain(outPipe[0], errPipe[0], result.out, result.err);
-
-    int status = 0;
-    while (::waitpid(pid, &status, 0) == -1) check(errno == EINTR, "waitpid");
-    if (WIFEXITED(status)) result.exitCode = WEXITSTATUS(status);
-    if (WIFSIGNALED(status)) result.signal = WTERMSIG(status);
+    waitFor(child.pid, result);
+    result.out = std::move(sinks[0]);
+    result.err = std::move(sinks[1]);
     return result;
 }
 
-// The child's two pipes are read without blocking; each read of a line
-// polls them until the line is whole or its time is up.
+// Each read of a line reads the child's two pipes until the line is whole
+// or its time is up.
 struct RunningFsnap::State {
-    pid_t pid = -1;
-    int fds[2] = {-1, -1};  // standard output, standard error
+    Child child;
     std::string buffers[2];
     bool ended = false;
     RunResult result;
 
     using Clock = std::chrono::steady_clock;
-
-    // Reads what has come on either pipe, waiting until deadline for
-    // something to come; false when nothing came in time or both pipes are
-    // closed.
-    bool pump(Clock::time_point deadline) {
-        pollfd fdsToPoll[2] = {{fds[0], POLLIN, 0}, {fds[1], POLLIN, 0}};
-        if (fds[0] < 0 && fds[1] < 0) return false;
-        const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
-        const int n = ::poll(fdsToPoll, 2, static_cast<int>(std::max<long long>(left, 0)));
-        if (n == -1) {
-            check(errno == EINTR, "poll");
-            return true;
-        }
-        if (n == 0) return false;
-        for (int i = 0; i < 2; ++i) {
-            if (fds[i] < 0 || fdsToPoll[i].revents == 0) continue;
-            char buffer[65536];
-            const ssize_t got = ::read(fds[i], buffer, sizeof buffer);
-            if (got > 0) {
-                buffers[i].append(buffer, static_cast<std::size_t>(got));
-            } else if (got == 0 || errno != EINTR) {
-                ::close(fds[i]);
-                fds[i] = -1;
-            }
-        }
-        return true;
-    }
 
     std::optional<std::string> line(int stream, std::chrono::milliseconds limit) {
         const auto deadline = Clock::now() + limit;
@@ -178,55 +173,28 @@ struct RunningFsnap::State {
                 buffers[stream].erase(0, end + 1);
                 return text;
             }
-            if (fds[stream] < 0 || Clock::now() >= deadline) return std::nullopt;
-            pump(deadline);
+            const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
+            if (child.fds[stream] < 0 || left <= 0) return std::nullopt;
+            readPipes(child.fds, buffers, static_cast<int>(left));
         }
     }
 
-    void end(int options) {
+    void end() {
         if (ended) return;
-        int status = 0;
-        while (::waitpid(pid, &status, options) == -1) check(errno == EINTR, "waitpid");
+        waitFor(child.pid, result);
         ended = true;
-        if (WIFEXITED(status)) result.exitCode = WEXITSTATUS(status);
-        if (WIFSIGNALED(status)) result.signal = WTERMSIG(status);
     }
 };
 
-RunningFsnap::RunningFsnap(const std::vector<std::string>& args) : state_(std::make_unique<State>()) {
-    int outPipe[2];
-    int errPipe[2];
-    check(::pipe2(outPipe, O_CLOEXEC) == 0 && ::pipe2(errPipe, O_CLOEXEC) == 0, "pipe");
-    const std::string binary = fsnapBinary();
-    std::vector<std::string> argvStrings{binary};
-    argvStrings.insert(argvStrings.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (auto& arg : argvStrings) argv.push_back(arg.data());
-    argv.push_back(nullptr);
-    const pid_t pid = ::fork();
-    check(pid != -1, "fork");
-    if (pid == 0) {
-        ::dup2(outPipe[1], STDOUT_FILENO);
-        ::dup2(errPipe[1], STDERR_FILENO);
-        const int null = ::open("/dev/null", O_RDONLY);
-        ::dup2(null, STDIN_FILENO);
-        for (const int signal : {SIGPIPE, SIGINT, SIGTERM, SIGHUP}) ::signal(signal, SIG_DFL);
-        ::execv(binary.c_str(), argv.data());
-        ::_exit(127);
-    }
-    ::close(outPipe[1]);
-    ::close(errPipe[1]);
-    state_->pid = pid;
-    state_->fds[0] = outPipe[0];
-    state_->fds[1] = errPipe[0];
-}
+RunningFsnap::RunningFsnap(const std::vector<std::string>& args)
+    : state_(std::make_unique<State>(State{startFsnap(args, {}), {}, false, {}})) {}
 
 RunningFsnap::~RunningFsnap() {
     if (!state_->ended) {
-        ::kill(state_->pid, SIGKILL);
-        state_->end(0);
+        ::kill(state_->child.pid, SIGKILL);
+        state_->end();
     }
-    for (const int fd : state_->fds)
+    for (const int fd : state_->child.fds)
         if (fd >= 0) ::close(fd);
 }
 
@@ -238,19 +206,19 @@ std::optional<std::string> RunningFsnap::errLine(std::chrono::milliseconds limit
     return state_->line(1, limit);
 }
 
-void RunningFsnap::interrupt(int signal) { check(::kill(state_->pid, signal) == 0, "kill"); }
+void RunningFsnap::interrupt(int signal) { check(::kill(state_->child.pid, signal) == 0, "kill"); }
 
 void RunningFsnap::stop() {
-    check(::kill(state_->pid, SIGSTOP) == 0, "kill");
+    check(::kill(state_->child.pid, SIGSTOP) == 0, "kill");
     int status = 0;
-    while (::waitpid(state_->pid, &status, WUNTRACED) == -1) check(errno == EINTR, "waitpid");
+    while (::waitpid(state_->child.pid, &status, WUNTRACED) == -1) check(errno == EINTR, "waitpid");
     check(WIFSTOPPED(status), "stopping fsnap");
 }
 
-void RunningFsnap::resume() { check(::kill(state_->pid, SIGCONT) == 0, "kill"); }
+void RunningFsnap::resume() { check(::kill(state_->child.pid, SIGCONT) == 0, "kill"); }
 
 RunResult RunningFsnap::kill() {
-    ::kill(state_->pid, SIGKILL);
+    ::kill(state_->child.pid, SIGKILL);
     return finish();
 }
 
@@ -258,10 +226,13 @@ RunResult RunningFsnap::finish() {
     // Both pipes close when fsnap ends; one that is still running after
     // the limit is killed.
     const auto deadline = State::Clock::now() + std::chrono::minutes(1);
-    while (state_->pump(deadline)) {
+    for (;;) {
+        const auto left =
+            std::chrono::ceil<std::chrono::milliseconds>(deadline - State::Clock::now()).count();
+        if (left <= 0 || !readPipes(state_->child.fds, state_->buffers, static_cast<int>(left))) break;
     }
-    if (state_->fds[0] >= 0 || state_->fds[1] >= 0) ::kill(state_->pid, SIGKILL);
-    state_->end(0);
+    if (state_->child.fds[0] >= 0 || state_->child.fds[1] >= 0) ::kill(state_->child.pid, SIGKILL);
+    state_->end();
     state_->result.out = state_->buffers[0];
     state_->result.err = state_->buffers[1];
     return state_->result;

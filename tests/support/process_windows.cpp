@@ -105,32 +105,25 @@ void drain(HANDLE pipe, std::string& sink) {
     while (::ReadFile(pipe, buffer, sizeof buffer, &n, nullptr) && n > 0) sink.append(buffer, n);
 }
 
-}  // namespace
+// fsnap started with no input and its standard output and error on pipes,
+// whose read ends are here (none for a standard output whose reader is
+// gone).
+struct Child {
+    Handle process;
+    Handle pipes[2];  // standard output, standard error
+};
 
-std::string fsnapBinary() {
-    if (const char* path = std::getenv("FSNAP_TEST_BINARY")) return path;
-    return FSNAP_BINARY;
-}
-
-bool canLimitFileSize() { return false; }
-
-// Windows has no libfaketime; the clock cannot be frozen for the child.
-std::optional<std::map<std::string, std::string>> frozenClock(long long /*unixTime*/,
-                                                              const std::string& /*timeZone*/) {
-    return std::nullopt;
-}
-
-RunResult runFsnap(const std::vector<std::string>& args, const RunOptions& options) {
+void startFsnap(const std::vector<std::string>& args, const RunOptions& options, Child& child) {
     if (options.fileSizeLimit != 0) throw std::runtime_error("a file-size limit cannot be set on Windows");
 
     SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
-    Handle outRead, outWrite, errRead, errWrite;
-    check(::CreatePipe(outRead.out(), outWrite.out(), &inherit, 0), "CreatePipe");
-    check(::CreatePipe(errRead.out(), errWrite.out(), &inherit, 0), "CreatePipe");
-    check(::SetHandleInformation(outRead.get(), HANDLE_FLAG_INHERIT, 0), "SetHandleInformation");
-    check(::SetHandleInformation(errRead.get(), HANDLE_FLAG_INHERIT, 0), "SetHandleInformation");
+    Handle outWrite, errWrite;
+    check(::CreatePipe(child.pipes[0].out(), outWrite.out(), &inherit, 0), "CreatePipe");
+    check(::CreatePipe(child.pipes[1].out(), errWrite.out(), &inherit, 0), "CreatePipe");
+    for (auto& pipe : child.pipes)
+        check(::SetHandleInformation(pipe.get(), HANDLE_FLAG_INHERIT, 0), "SetHandleInformation");
     // A reader that is gone before the child writes a byte.
-    if (options.closedStdout) outRead.reset();
+    if (options.closedStdout) child.pipes[0].reset();
     Handle input(::CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit,
                                OPEN_EXISTING, 0, nullptr));
     check(input.get() != INVALID_HANDLE_VALUE, "CreateFileW(NUL)");
@@ -151,29 +144,57 @@ RunResult runFsnap(const std::vector<std::string>& args, const RunOptions& optio
     check(::CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, TRUE, CREATE_UNICODE_ENVIRONMENT,
                            environment.empty() ? nullptr : environment.data(), nullptr, &startup, &info),
           "CreateProcessW");
-    Handle process(info.hProcess);
-    Handle thread(info.hThread);
-    // Only the child may hold the write ends now, so the reads end with it.
-    outWrite.reset();
-    errWrite.reset();
-    input.reset();
+    ::CloseHandle(info.hThread);
+    *child.process.out() = info.hProcess;
+    // Only the child holds the write ends now (they close as these go out
+    // of scope), so the reads end with it.
+}
 
+// Waits for process to end, a minute at most: a run that hangs (a device
+// opened as a file, say) is ended then and fails its test rather than
+// stopping the whole suite. Returns the exit code, or -1 after such an end.
+int waitForEnd(HANDLE process) {
+    const bool ended = ::WaitForSingleObject(process, runLimitMilliseconds) == WAIT_OBJECT_0;
+    if (!ended) ::TerminateProcess(process, 1);
+    ::WaitForSingleObject(process, INFINITE);
+    DWORD exitCode = 0;
+    check(::GetExitCodeProcess(process, &exitCode), "GetExitCodeProcess");
+    return ended ? static_cast<int>(exitCode) : -1;
+}
+
+}  // namespace
+
+std::string fsnapBinary() {
+    if (const char* path = std::getenv("FSNAP_TEST_BINARY")) return path;
+    return FSNAP_BINARY;
+}
+
+bool canLimitFileSize() { return false; }
+
+// Windows has no libfaketime; the child's clock cannot be set.
+std::optional<std::map<std::string, std::string>> frozenClock(long long /*unixTime*/,
+                                                              const std::string& /*timeZone*/) {
+    return std::nullopt;
+}
+
+std::optional<std::map<std::string, std::string>> tickingClock(long long /*unixTime*/,
+                                                               const std::string& /*timeZone*/) {
+    return std::nullopt;
+}
+
+RunResult runFsnap(const std::vector<std::string>& args, const RunOptions& options) {
+    Child child;
+    startFsnap(args, options, child);
     RunResult result;
-    std::thread errReader([&] { drain(errRead.get(), result.err); });
+    std::thread errReader([&] { drain(child.pipes[1].get(), result.err); });
     std::thread outReader([&] {
-        if (outRead.get() != nullptr) drain(outRead.get(), result.out);
+        if (child.pipes[0].get() != nullptr) drain(child.pipes[0].get(), result.out);
     });
-    // A run that hangs (a device opened as a file, say) fails its test
-    // rather than stopping the whole suite.
-    const bool ended = ::WaitForSingleObject(process.get(), runLimitMilliseconds) == WAIT_OBJECT_0;
-    if (!ended) ::TerminateProcess(process.get(), 1);
-    ::WaitForSingleObject(process.get(), INFINITE);
+    const int exitCode = waitForEnd(child.process.get());
     errReader.join();
     outReader.join();
-    DWORD exitCode = 0;
-    check(::GetExitCodeProcess(process.get(), &exitCode), "GetExitCodeProcess");
-    result.exitCode = ended ? static_cast<int>(exitCode) : -1;
-    if (!ended) result.err += "[fsnap was still running after a minute and was ended]";
+    result.exitCode = exitCode;
+    if (exitCode == -1) result.err += "[fsnap was still running after a minute and was ended]";
     return result;
 }
 
@@ -226,15 +247,7 @@ std::string Program::readLine() {
     }
 }
 
-long Program::wait() {
-    if (::WaitForSingleObject(process_, runLimitMilliseconds) != WAIT_OBJECT_0) {
-        kill();
-        return -1;
-    }
-    DWORD exitCode = 0;
-    check(::GetExitCodeProcess(process_, &exitCode), "GetExitCodeProcess");
-    return static_cast<long>(exitCode);
-}
+long Program::wait() { return waitForEnd(process_); }
 
 void Program::kill() {
     ::TerminateProcess(process_, 1);
@@ -244,8 +257,7 @@ void Program::kill() {
 // A thread per pipe reads what the child writes into a buffer; each read of
 // a line waits on the buffers until the line is whole or its time is up.
 struct RunningFsnap::State {
-    Handle process;
-    Handle pipes[2];  // standard output, standard error
+    Child child;
     std::mutex lock;
     std::condition_variable grown;
     std::string buffers[2];
@@ -257,7 +269,7 @@ struct RunningFsnap::State {
     void read(int stream) {
         char buffer[4096];
         DWORD n = 0;
-        while (::ReadFile(pipes[stream].get(), buffer, sizeof buffer, &n, nullptr) && n > 0) {
+        while (::ReadFile(child.pipes[stream].get(), buffer, sizeof buffer, &n, nullptr) && n > 0) {
             const std::lock_guard guard(lock);
             buffers[stream].append(buffer, n);
             grown.notify_all();
@@ -281,47 +293,20 @@ struct RunningFsnap::State {
     void end() {
         if (ended) return;
         ended = true;
-        const bool exited = ::WaitForSingleObject(process.get(), runLimitMilliseconds) == WAIT_OBJECT_0;
-        if (!exited) ::TerminateProcess(process.get(), 1);
-        ::WaitForSingleObject(process.get(), INFINITE);
+        result.exitCode = waitForEnd(child.process.get());
         for (auto& reader : readers) reader.join();
-        DWORD exitCode = 0;
-        check(::GetExitCodeProcess(process.get(), &exitCode), "GetExitCodeProcess");
-        result.exitCode = exited ? static_cast<int>(exitCode) : -1;
     }
 };
 
 RunningFsnap::RunningFsnap(const std::vector<std::string>& args) : state_(std::make_unique<State>()) {
-    SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
-    Handle outWrite, errWrite;
-    check(::CreatePipe(state_->pipes[0].out(), outWrite.out(), &inherit, 0), "CreatePipe");
-    check(::CreatePipe(state_->pipes[1].out(), errWrite.out(), &inherit, 0), "CreatePipe");
-    for (auto& pipe : state_->pipes)
-        check(::SetHandleInformation(pipe.get(), HANDLE_FLAG_INHERIT, 0), "SetHandleInformation");
-    Handle input(::CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit,
-                               OPEN_EXISTING, 0, nullptr));
-    check(input.get() != INVALID_HANDLE_VALUE, "CreateFileW(NUL)");
-    std::wstring commandLine = quoteArgument(widen(fsnapBinary()));
-    for (const auto& arg : args) commandLine += L" " + quoteArgument(widen(arg));
-    STARTUPINFOW startup{};
-    startup.cb = sizeof startup;
-    startup.dwFlags = STARTF_USESTDHANDLES;
-    startup.hStdInput = input.get();
-    startup.hStdOutput = outWrite.get();
-    startup.hStdError = errWrite.get();
-    PROCESS_INFORMATION info{};
-    check(::CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, TRUE, CREATE_UNICODE_ENVIRONMENT,
-                           nullptr, nullptr, &startup, &info),
-          "CreateProcessW");
-    ::CloseHandle(info.hThread);
-    *state_->process.out() = info.hProcess;
+    startFsnap(args, {}, state_->child);
     for (int stream = 0; stream < 2; ++stream)
         state_->readers[stream] = std::thread([this, stream] { state_->read(stream); });
 }
 
 RunningFsnap::~RunningFsnap() {
     if (state_->ended) return;
-    ::TerminateProcess(state_->process.get(), 1);
+    ::TerminateProcess(state_->child.process.get(), 1);
     state_->end();
 }
 
@@ -342,7 +327,7 @@ void RunningFsnap::stop() { throw std::runtime_error("a process cannot be stoppe
 void RunningFsnap::resume() { throw std::runtime_error("a process cannot be stopped on Windows"); }
 
 RunResult RunningFsnap::kill() {
-    ::TerminateProcess(state_->process.get(), 1);
+    ::TerminateProcess(state_->child.process.get(), 1);
     return finish();
 }
 

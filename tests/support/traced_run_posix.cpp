@@ -8,7 +8,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
@@ -16,8 +15,6 @@
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
-
-#include <gtest/gtest.h>
 
 namespace fsnap::test {
 namespace {
@@ -65,32 +62,6 @@ int countLines(const std::string& log, const std::string& text) {
     for (std::string line; std::getline(lines, line);)
         if (line.find(text) != std::string::npos) ++count;
     return count;
-}
-
-std::vector<std::string> refuseUnnamedFile(const std::vector<std::string>& probeArgs,
-                                           const std::string& folder) {
-    std::vector<std::filesystem::path> before;
-    for (const auto& entry : std::filesystem::directory_iterator(folder)) before.push_back(entry.path());
-    std::string log;
-    {
-        TracedOptions options;
-        options.strace = {"-e", "trace=openat"};
-        TracedRun probe(probeArgs, options);
-        const auto result = probe.finish();
-        EXPECT_EQ(result.exitCode, 0) << result.err;
-        log = probe.log();
-    }
-    for (const auto& entry : std::filesystem::directory_iterator(folder))
-        if (std::find(before.begin(), before.end(), entry.path()) == before.end())
-            std::filesystem::remove_all(entry.path());
-    const std::size_t at = log.find("O_TMPFILE");
-    if (at == std::string::npos) {
-        ADD_FAILURE() << "fsnap made no unnamed file here:\n" << log;
-        return {};
-    }
-    // The lines up to that flag, its own line included.
-    const int index = countLines(log.substr(0, at), "openat(");
-    return {"-e", "inject=openat:error=EOPNOTSUPP:when=" + std::to_string(index)};
 }
 
 TracedRun::TracedRun(const std::vector<std::string>& args, const TracedOptions& options) {

@@ -17,8 +17,10 @@ namespace fsnap::test {
 // Why fsnap cannot be traced here; empty where it can.
 std::string straceUnavailable();
 
-// strace's options that stop fsnap at the start of the when-th call of
-// syscall: it stands still inside that call, before the call does anything.
+// strace's options that stop fsnap at the when-th call of syscall. The stop
+// is sent as the call begins: a call that can wait (a copy) is broken into
+// and goes on after the hold, while a quick one (an open, a stat, a mkdir)
+// is done first, and fsnap stands still just after it.
 std::vector<std::string> holdAt(const std::string& syscall, int when = 1);
 
 // The same at every call of syscall.
@@ -80,14 +82,5 @@ private:
 
 // How many lines of the log contain text.
 int countLines(const std::string& log, const std::string& text);
-
-// strace's options that make fsnap write its snapshot into a named pending
-// file, as on a file system that refuses unnamed files: the open that would
-// make the unnamed file fails with EOPNOTSUPP. Which open that is, counted
-// among all of fsnap's opens, comes from a first run of probeArgs in the
-// same state, whose new entries in folder are then removed again. Empty
-// (and a test failure) when the probe made no unnamed file.
-std::vector<std::string> refuseUnnamedFile(const std::vector<std::string>& probeArgs,
-                                           const std::string& folder);
 
 }  // namespace fsnap::test

@@ -21,6 +21,17 @@ std::unique_ptr<RunningFsnap> startWatch(const std::vector<std::string>& names, 
     return std::make_unique<RunningFsnap>(args);
 }
 
+std::unique_ptr<RunningFsnap> watchNewFiles(const NewFiles& files, const std::string& settle) {
+    std::vector<std::string> names;
+    for (const auto& [name, bytes] : files) {
+        writeFile(std::filesystem::u8path(name), bytes);
+        names.push_back(name);
+    }
+    auto run = startWatch(names, settle);
+    for (const auto& [name, bytes] : files) expectSnapshotLine(*run, name, bytes);
+    return run;
+}
+
 void expectSnapshotLine(RunningFsnap& run, const std::string& name, const std::string& bytes) {
     const auto line = run.outLine();
     ASSERT_TRUE(line) << "no snapshot of " << name << " reported";

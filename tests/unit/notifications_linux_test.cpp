@@ -22,35 +22,25 @@
 
 #include "file_bytes.hpp"
 #include "platform/notifications.hpp"
-#include "scoped_temp_dir.hpp"
+#include "watched_folder.hpp"
 
 namespace fsnap {
 namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
+using test::Seen;
 using test::succeeded;
 using test::writeFile;
 
 // Everything the watcher has to say by now.
-struct Seen {
-    std::set<std::string> names;
-    bool gone = false;
-    bool overflow = false;
-};
-
 Seen drain(platform::FolderWatcher& watcher, const std::string& folder) {
     Seen seen;
     for (;;) {
         platform::Changes changes;
         EXPECT_TRUE(succeeded(watcher.wait(0ms, changes)));
         if (changes.folders.empty() && !changes.overflow) return seen;
-        seen.overflow = seen.overflow || changes.overflow;
-        for (const auto& entry : changes.folders) {
-            EXPECT_EQ(entry.folder, folder);
-            seen.names.insert(entry.names.begin(), entry.names.end());
-            seen.gone = seen.gone || entry.gone;
-        }
+        seen.add(changes, folder);
     }
 }
 
@@ -62,24 +52,11 @@ void writeWith(const char* path, int flags, const std::string& bytes) {
     ASSERT_EQ(::close(fd), 0);
 }
 
-class FolderWatcherLinux : public testing::Test {
-protected:
-    void SetUp() override {
-        fs::create_directory("dir");
-        ASSERT_TRUE(succeeded(watcher_.open()));
-    }
-
-    test::ScopedTempDir dir_;
-    platform::FolderWatcher watcher_;
-};
+class FolderWatcherLinux : public test::WatchedFolder {};
 
 // Every way a program completes a save of dir/a.txt is reported as a.txt.
 TEST_F(FolderWatcherLinux, ReportsEveryKindOfSave) {
-    const struct {
-        const char* how;
-        bool existsBefore;
-        std::function<void()> save;
-    } cases[] = {
+    const std::vector<test::Change> saves = {
         {"write in place (cp over it, a shell's >)", true, [] { writeWith("dir/a.txt", O_TRUNC, "new"); }},
         {"append (>>)", true, [] { writeWith("dir/a.txt", O_APPEND, "more"); }},
         {"rename over (sed -i, an editor's safe save)", true,
@@ -105,42 +82,19 @@ TEST_F(FolderWatcherLinux, ReportsEveryKindOfSave) {
          }},
         {"symbolic link at the name", false, [] { ASSERT_EQ(::symlink("../elsewhere", "dir/a.txt"), 0); }},
     };
-    ASSERT_TRUE(succeeded(watcher_.add("dir")));
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.how);
-        fs::remove("dir/a.txt");
-        fs::remove("elsewhere.txt");
-        if (c.existsBefore) writeFile("dir/a.txt", "old");
-        drain(watcher_, "dir");
-        c.save();
-        const Seen seen = drain(watcher_, "dir");
-        EXPECT_TRUE(seen.names.contains("a.txt"));
-        EXPECT_FALSE(seen.gone);
-        EXPECT_FALSE(seen.overflow);
-    }
+    expectChanges(saves, true, [this] { return drain(watcher_, "dir"); });
 }
 
 // What changes no byte at the name, or takes the file away, is not a save.
 TEST_F(FolderWatcherLinux, LeavesOutWhatIsNotASave) {
-    const struct {
-        const char* how;
-        std::function<void()> change;
-    } cases[] = {
-        {"read", [] { EXPECT_EQ(test::readFile("dir/a.txt"), "old"); }},
-        {"permissions changed", [] { ASSERT_EQ(::chmod("dir/a.txt", 0600), 0); }},
-        {"times changed", [] { ASSERT_EQ(::utimensat(AT_FDCWD, "dir/a.txt", nullptr, 0), 0); }},
-        {"removed", [] { ASSERT_EQ(::unlink("dir/a.txt"), 0); }},
-        {"renamed away", [] { ASSERT_EQ(::rename("dir/a.txt", "dir/b.txt"), 0); }},
+    const std::vector<test::Change> changes = {
+        {"read", true, [] { EXPECT_EQ(test::readFile("dir/a.txt"), "old"); }},
+        {"permissions changed", true, [] { ASSERT_EQ(::chmod("dir/a.txt", 0600), 0); }},
+        {"times changed", true, [] { ASSERT_EQ(::utimensat(AT_FDCWD, "dir/a.txt", nullptr, 0), 0); }},
+        {"removed", true, [] { ASSERT_EQ(::unlink("dir/a.txt"), 0); }},
+        {"renamed away", true, [] { ASSERT_EQ(::rename("dir/a.txt", "dir/b.txt"), 0); }},
     };
-    ASSERT_TRUE(succeeded(watcher_.add("dir")));
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.how);
-        fs::remove("dir/b.txt");
-        writeFile("dir/a.txt", "old");
-        drain(watcher_, "dir");
-        c.change();
-        EXPECT_FALSE(drain(watcher_, "dir").names.contains("a.txt"));
-    }
+    expectChanges(changes, false, [this] { return drain(watcher_, "dir"); });
 }
 
 // A write before the close is not a save yet; the close is.

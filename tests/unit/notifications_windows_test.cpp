@@ -17,22 +17,16 @@
 
 #include "file_bytes.hpp"
 #include "platform/notifications.hpp"
-#include "scoped_temp_dir.hpp"
+#include "watched_folder.hpp"
 
 namespace fsnap {
 namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
+using test::Seen;
 using test::succeeded;
 using test::writeFile;
-
-// What the watcher said about folder.
-struct Seen {
-    std::set<std::string> names;
-    bool gone = false;
-    bool overflow = false;
-};
 
 // Waits until the watcher has reported done(seen), for ten seconds at most.
 Seen waitUntil(platform::FolderWatcher& watcher, const std::string& folder,
@@ -42,12 +36,7 @@ Seen waitUntil(platform::FolderWatcher& watcher, const std::string& folder,
     while (!done(seen) && std::chrono::steady_clock::now() < limit) {
         platform::Changes changes;
         EXPECT_TRUE(succeeded(watcher.wait(100ms, changes)));
-        seen.overflow = seen.overflow || changes.overflow;
-        for (const auto& entry : changes.folders) {
-            EXPECT_EQ(entry.folder, folder);
-            seen.names.insert(entry.names.begin(), entry.names.end());
-            seen.gone = seen.gone || entry.gone;
-        }
+        seen.add(changes, folder);
     }
     return seen;
 }
@@ -63,23 +52,10 @@ Seen untilMarker(platform::FolderWatcher& watcher) {
     return seen;
 }
 
-class FolderWatcherWindows : public testing::Test {
-protected:
-    void SetUp() override {
-        fs::create_directory("dir");
-        ASSERT_TRUE(succeeded(watcher_.open()));
-    }
-
-    test::ScopedTempDir dir_;
-    platform::FolderWatcher watcher_;
-};
+class FolderWatcherWindows : public test::WatchedFolder {};
 
 TEST_F(FolderWatcherWindows, ReportsEveryKindOfSave) {
-    const struct {
-        const char* how;
-        bool existsBefore;
-        std::function<void()> save;
-    } cases[] = {
+    const std::vector<test::Change> saves = {
         {"write in place", true, [] { writeFile("dir/a.txt", "new"); }},
         {"rename over", true,
          [] {
@@ -98,37 +74,16 @@ TEST_F(FolderWatcherWindows, ReportsEveryKindOfSave) {
              ASSERT_TRUE(::MoveFileExW(L"elsewhere.txt", L"dir\\a.txt", 0));
          }},
     };
-    ASSERT_TRUE(succeeded(watcher_.add("dir")));
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.how);
-        fs::remove("dir/a.txt");
-        if (c.existsBefore) writeFile("dir/a.txt", "old");
-        untilMarker(watcher_);
-        c.save();
-        const Seen seen = waitUntil(watcher_, "dir", [](const Seen& s) { return s.names.contains("a.txt"); });
-        EXPECT_TRUE(seen.names.contains("a.txt"));
-        EXPECT_FALSE(seen.gone);
-    }
+    expectChanges(saves, true, [this] { return untilMarker(watcher_); });
 }
 
 TEST_F(FolderWatcherWindows, LeavesOutWhatIsNotASave) {
-    const struct {
-        const char* how;
-        std::function<void()> change;
-    } cases[] = {
-        {"read", [] { EXPECT_EQ(test::readFile("dir/a.txt"), "old"); }},
-        {"removed", [] { ASSERT_TRUE(::DeleteFileW(L"dir\\a.txt")); }},
-        {"renamed away", [] { ASSERT_TRUE(::MoveFileExW(L"dir\\a.txt", L"dir\\b.txt", 0)); }},
+    const std::vector<test::Change> changes = {
+        {"read", true, [] { EXPECT_EQ(test::readFile("dir/a.txt"), "old"); }},
+        {"removed", true, [] { ASSERT_TRUE(::DeleteFileW(L"dir\\a.txt")); }},
+        {"renamed away", true, [] { ASSERT_TRUE(::MoveFileExW(L"dir\\a.txt", L"dir\\b.txt", 0)); }},
     };
-    ASSERT_TRUE(succeeded(watcher_.add("dir")));
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.how);
-        fs::remove("dir/b.txt");
-        writeFile("dir/a.txt", "old");
-        untilMarker(watcher_);
-        c.change();
-        EXPECT_FALSE(untilMarker(watcher_).names.contains("a.txt"));
-    }
+    expectChanges(changes, false, [this] { return untilMarker(watcher_); });
 }
 
 TEST_F(FolderWatcherWindows, RefusesWhatCannotBeWatched) {
