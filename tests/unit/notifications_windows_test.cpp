@@ -100,8 +100,10 @@ TEST_F(FolderWatcherWindows, RefusesWhatCannotBeWatched) {
 // Wine's version, when the tests run under Wine.
 const char* wineVersion() {
     using Version = const char*(CDECL*)();
-    const auto query =
-        reinterpret_cast<Version>(::GetProcAddress(::GetModuleHandleW(L"ntdll.dll"), "wine_get_version"));
+    // Through void (*)(), the type that stands for any function, as
+    // GetProcAddress gives a function of an unknown type.
+    const FARPROC found = ::GetProcAddress(::GetModuleHandleW(L"ntdll.dll"), "wine_get_version");
+    const auto query = reinterpret_cast<Version>(reinterpret_cast<void (*)()>(found));
     return query != nullptr ? query() : nullptr;
 }
 
