@@ -2,18 +2,18 @@
 # SPDX-License-Identifier: MIT
 # fsnap's benchmark: fsnap against cp and against a plain read/write copy, on
 # the working file system and on a reflink XFS image, plus list mode against a
-# shell loop and fsnap's peak memory. Prints a table of median ratios from
+# shell loop and fsnap's peak memory, and fsnap's diff against diff -u. Prints a table of median ratios from
 # paired runs: each round times every command once, in rotating order, so
 # that a busy moment of the machine hits both sides of a ratio.
 #
 #   bench/run.sh                  (root for the XFS part)
 #   PARTS=sparse bench/run.sh     (only the sparse file)
 #
-# Environment: PARTS (which parts to run, of "large clone list sparse"; default
-# all), ROUNDS (1 GiB rounds, default 11), LIST_ROUNDS (default 5),
-# CLONE_ROUNDS (default 15), SPARSE_ROUNDS (default 11), SIZE_MIB (default
-# 1024), BENCH_DIR (where the files go; default a fresh folder under build/,
-# on the working file system).
+# Environment: PARTS (which parts to run, of "large clone list sparse diff";
+# default all), ROUNDS (1 GiB rounds, default 11), LIST_ROUNDS (default 5),
+# CLONE_ROUNDS (default 15), SPARSE_ROUNDS (default 11), DIFF_ROUNDS (default
+# 11), SIZE_MIB (default 1024), BENCH_DIR (where the files go; default a fresh
+# folder under build/, on the working file system).
 set -euo pipefail
 repo=$(cd "$(dirname "$0")/.." && pwd)
 cd "$repo"
@@ -22,8 +22,9 @@ rounds=${ROUNDS:-11}
 list_rounds=${LIST_ROUNDS:-5}
 clone_rounds=${CLONE_ROUNDS:-15}
 sparse_rounds=${SPARSE_ROUNDS:-11}
+diff_rounds=${DIFF_ROUNDS:-11}
 size_mib=${SIZE_MIB:-1024}
-parts=" ${PARTS:-large clone list sparse} "
+parts=" ${PARTS:-large clone list sparse diff} "
 part() { [[ $parts == *" $1 "* ]]; }
 
 # --- tools ------------------------------------------------------------------
@@ -31,6 +32,8 @@ need=()
 command -v hyperfine >/dev/null || need+=(hyperfine)
 [[ -x /usr/bin/time ]] || need+=(time)
 command -v gcc >/dev/null || need+=(gcc)
+command -v g++ >/dev/null || need+=(g++)
+command -v patch >/dev/null || need+=(patch)
 command -v mkfs.xfs >/dev/null || need+=(xfsprogs)
 if ((${#need[@]})); then
   if [[ $(id -u) -ne 0 ]]; then
@@ -57,6 +60,9 @@ cmake --workflow --preset release >/dev/null
 fsnap="$repo/build/release/fsnap"
 gcc -O2 -Wall -Wextra -o "$work/naive_copy" bench/naive_copy.c
 naive="$work/naive_copy"
+# The diff engine alone, until fsnap itself compares files.
+g++ -std=c++20 -O2 -Wall -Wextra -Isrc -o "$work/diff_bench" bench/diff_bench.cpp build/release/libfsnap_core.a
+diff_bench="$work/diff_bench"
 
 # --- helpers ----------------------------------------------------------------
 # median: of the numbers on standard input.
@@ -251,6 +257,81 @@ fi
 # "The same" allows for the few pages by which two runs of one program differ.
 part large && row "peak RSS of fsnap (KiB): $size / 1 MiB file" "$rss_big" "$rss_small" "" "" "< 4096, same: $(awk -v a="$rss_big" -v b="$rss_small" 'BEGIN { print (a < 4096 && b < 4096 && (a - b) * (a - b) <= 256 * 256) ? "met" : "MISSED" }')"
 
+# --- 6. the diff against diff -u --------------------------------------------
+# text SEED BYTES TAG: lines of 0 to 14 words from a vocabulary of 2,000, one
+# in ten empty; with a TAG, every line starts with it and its number, so that
+# texts with different tags have no line in common.
+text() {
+  awk -v seed="$1" -v bytes="$2" -v tag="${3:-}" 'BEGIN {
+    srand(seed)
+    for (i = 0; i < 2000; i++) {
+      w = ""; n = 2 + int(rand() * 8)
+      for (j = 0; j < n; j++) w = w sprintf("%c", 97 + int(rand() * 26))
+      word[i] = w
+    }
+    while (total < bytes) {
+      line = tag == "" ? "" : tag " " (++k)
+      if (tag != "" || rand() >= 0.1) {
+        n = 1 + int(rand() * 14)
+        for (j = 0; j < n; j++) line = line (line == "" ? "" : " ") word[int(rand() * 2000)]
+      }
+      print line
+      total += length(line) + 1
+    }
+  }'
+}
+# changed SEED COUNT FILE: FILE with COUNT lines at random places rewritten.
+changed() {
+  awk -v seed="$1" -v count="$2" 'NR == FNR { n++; next }
+    FNR == 1 { srand(seed); while (k < count) { l = 1 + int(rand() * n); if (!(l in pick)) { pick[l] = 1; k++ } } }
+    { print (FNR in pick) ? "changed " FNR ": " $0 : $0 }' "$3" "$3"
+}
+# diff_rounds_of LOG A B: times the diff engine and diff -u on A and B (exit
+# status 1 means "different", which is what both should say).
+diff_rounds_of() {
+  timed_rounds "$diff_rounds" "$1" "cat $2 $3 >/dev/null" \
+    fsnap "$diff_bench $2 $3 >/dev/null; test \$? -eq 1" \
+    diff "diff -u $2 $3 >/dev/null; test \$? -eq 1"
+}
+if part diff; then
+  mkdir diff
+  cd diff
+  text 1 $((20 * 1048576)) >old
+  changed 2 200 old >new
+  text 3 $((2 * 1048576)) a >a
+  text 4 $((2 * 1048576)) b >b
+  # The same 300 short lines in two random orders: every search of the diff
+  # runs into the cost limit.
+  awk 'BEGIN { srand(5); for (i = 0; i < 20000; i++) print "w" int(rand() * 300) }' >shuffled-a
+  awk 'BEGIN { srand(6); for (i = 0; i < 20000; i++) print "w" int(rand() * 300) }' >shuffled-b
+  # The output must be a diff that patch applies, before its speed counts.
+  "$diff_bench" old new >old-new.diff || [[ $? -eq 1 ]]
+  patch -s -o patched old <old-new.diff
+  cmp -s patched new || { echo "bench: the diff of the 20 MiB files does not turn old into new" >&2; exit 1; }
+  rm -f patched old-new.diff
+  sync
+  log="$work/diff.times"
+  diff_rounds_of "$log" old new
+  r_diff=$(ratio "$log" fsnap diff)
+  rss() { # median peak RSS in KiB of three runs of a command (whose status 1 is no failure)
+    for _ in 1 2 3; do { /usr/bin/time -f %M "$@" 2>&1 >/dev/null || true; } | tail -1; done | median
+  }
+  rss_engine=$(rss "$diff_bench" old new)
+  rss_diff=$(rss diff -u old new)
+  r_rss=$(awk -v a="$rss_engine" -v b="$rss_diff" 'BEGIN { print a / b }')
+  log_apart="$work/diff-apart.times"
+  diff_rounds_of "$log_apart" a b
+  r_apart=$(ratio "$log_apart" fsnap diff)
+  log_shuffled="$work/diff-shuffled.times"
+  diff_rounds_of "$log_shuffled" shuffled-a shuffled-b
+  r_shuffled=$(ratio "$log_shuffled" fsnap diff)
+  row "20 MiB, 200 lines changed: diff engine / diff -u" "$(fmt "$(seconds "$log" fsnap)")" "$(fmt "$(seconds "$log" diff)")" "$(fmt "$r_diff" 2)" "$(spread "$log" fsnap diff)" "<= 2.0: $(verdict "$r_diff" 2.0)"
+  row "20 MiB: peak RSS (KiB), diff engine / diff -u" "$rss_engine" "$rss_diff" "$(fmt "$r_rss" 2)" "" "<= 3.0: $(verdict "$r_rss" 3.0)"
+  row "2 MiB each, no line in common: diff engine / diff -u" "$(fmt "$(seconds "$log_apart" fsnap)")" "$(fmt "$(seconds "$log_apart" diff)")" "$(fmt "$r_apart" 2)" "$(spread "$log_apart" fsnap diff)" "<= 10: $(verdict "$r_apart" 10)"
+  row "20,000 lines each, 300 texts shuffled: engine / diff -u" "$(fmt "$(seconds "$log_shuffled" fsnap)")" "$(fmt "$(seconds "$log_shuffled" diff)")" "$(fmt "$r_shuffled" 2)" "$(spread "$log_shuffled" fsnap diff)" "<= 10: $(verdict "$r_shuffled" 10)"
+  cd "$work"
+fi
+
 # --- the table, and every run's time for a closer look ----------------------
 results="$repo/build/bench-results"
 mkdir -p "$results"
@@ -259,7 +340,7 @@ echo "bench: the time of every run is in $results" >&2
 cpu=$(awk -F': ' '/^model name/ { print $2; exit }' /proc/cpuinfo)
 echo
 echo "$(date -u '+%Y-%m-%d %H:%M UTC'), $(uname -sr), $(nproc) x $cpu, $(awk '/MemTotal/ { printf "%d GiB", $2 / 1048576 }' /proc/meminfo)"
-echo "parts:$parts; rounds after one warm-up: $rounds ($size), ${clone_rounds} (clone), $list_rounds (list), $sparse_rounds (sparse); load average before: $load_before, after: $(cut -d' ' -f1-3 /proc/loadavg)"
+echo "parts:$parts; rounds after one warm-up: $rounds ($size), ${clone_rounds} (clone), $list_rounds (list), $sparse_rounds (sparse), $diff_rounds (diff); load average before: $load_before, after: $(cut -d' ' -f1-3 /proc/loadavg)"
 echo "times: median seconds; ratio: median over rounds of fsnap/other, with the middle half of the rounds' ratios; sources in the page cache"
 echo
 printf '| %-58s | %10s | %10s | %6s | %11s | %-25s |\n' "case" "fsnap" "other" "ratio" "middle half" "target"
