@@ -2,18 +2,19 @@
 # SPDX-License-Identifier: MIT
 # fsnap's benchmark: fsnap against cp and against a plain read/write copy, on
 # the working file system and on a reflink XFS image, plus list mode against a
-# shell loop and fsnap's peak memory, and fsnap's diff against diff -u. Prints a table of median ratios from
-# paired runs: each round times every command once, in rotating order, so
-# that a busy moment of the machine hits both sides of a ratio.
+# shell loop and fsnap's peak memory, and fsnap's diff against diff -u. Prints
+# a table of median ratios from paired runs: each round times every command
+# once, in rotating order, so that a busy moment of the machine hits both
+# sides of a ratio.
 #
 #   bench/run.sh                  (root for the XFS part)
 #   PARTS=sparse bench/run.sh     (only the sparse file)
 #
-# Environment: PARTS (which parts to run, of "large clone list sparse diff";
-# default all), ROUNDS (1 GiB rounds, default 11), LIST_ROUNDS (default 5),
-# CLONE_ROUNDS (default 15), SPARSE_ROUNDS (default 11), DIFF_ROUNDS (default
-# 11), SIZE_MIB (default 1024), BENCH_DIR (where the files go; default a fresh
-# folder under build/, on the working file system).
+# Environment: PARTS (which parts to run, of "large clone list sparse history
+# diff"; default all), ROUNDS (1 GiB rounds, default 11), LIST_ROUNDS (default
+# 5; also the --list rounds), CLONE_ROUNDS (default 15), SPARSE_ROUNDS (default
+# 11), DIFF_ROUNDS (default 11), SIZE_MIB (default 1024), BENCH_DIR (where the
+# files go; default a fresh folder under build/, on the working file system).
 set -euo pipefail
 repo=$(cd "$(dirname "$0")/.." && pwd)
 cd "$repo"
@@ -24,7 +25,7 @@ clone_rounds=${CLONE_ROUNDS:-15}
 sparse_rounds=${SPARSE_ROUNDS:-11}
 diff_rounds=${DIFF_ROUNDS:-11}
 size_mib=${SIZE_MIB:-1024}
-parts=" ${PARTS:-large clone list sparse diff} "
+parts=" ${PARTS:-large clone list sparse history diff} "
 part() { [[ $parts == *" $1 "* ]]; }
 
 # --- tools ------------------------------------------------------------------
@@ -228,6 +229,48 @@ if part sparse; then
   rm -rf sparse _sparse dst
 fi
 
+# --- 6. --list of a long history: 10,000 snapshots --------------------------
+if part history; then
+mkdir history
+cd history
+mkdir _h.txt
+# One snapshot a minute, named by the stamp of its moment and dated by its
+# modification time, as fsnap leaves them; sizes vary as a file's do. The
+# file holds what the newest holds (one comparison); in the second case every
+# snapshot has the file's size, so each is compared with it.
+python3 - <<'PY'
+import os, time
+base = 1766000000
+for i in range(10000):
+    t = base + i * 60
+    lt = time.localtime(t)
+    name = "%02d.%02d.%02d.%02d.%02d.%02d_h.txt" % ((lt.tm_year + 543) % 100, lt.tm_mon, lt.tm_mday,
+                                                   lt.tm_hour, lt.tm_min, lt.tm_sec)
+    path = "_h.txt/" + name
+    with open(path, "w") as f:
+        f.write("version %d\n" % i + "x" * (i % 97))
+    os.utime(path, (t, t))
+PY
+cp "_h.txt/$(ls _h.txt | tail -1)" h.txt
+mkdir _s.txt
+for f in _h.txt/*; do n=${f#_h.txt/}; printf '%08d\n' "${#n}" >"_s.txt/${n%_h.txt}_s.txt"; touch -r "$f" "_s.txt/${n%_h.txt}_s.txt"; done
+printf 'xxxxxxxx\n' >s.txt
+sync
+prepare_history="cat _h.txt/* _s.txt/* >/dev/null"
+log="$work/history.times"
+timed_rounds "$list_rounds" "$log" "$prepare_history" \
+  fsnap "$fsnap --list h.txt >/dev/null" \
+  ls "ls -l _h.txt >/dev/null" \
+  fsnap_same "$fsnap --list s.txt >/dev/null" \
+  ls_same "ls -l _s.txt >/dev/null"
+r_history=$(ratio "$log" fsnap ls)
+r_same=$(ratio "$log" fsnap_same ls_same)
+row "10,000 snapshots: fsnap --list / ls -l" "$(fmt "$(seconds "$log" fsnap)")" "$(fmt "$(seconds "$log" ls)")" "$(fmt "$r_history" 2)" "$(spread "$log" fsnap ls)" "<= 2.0: $(verdict "$r_history" 2.0)"
+row "10,000 snapshots, all of the file's size: --list / ls -l" "$(fmt "$(seconds "$log" fsnap_same)")" "$(fmt "$(seconds "$log" ls_same)")" "$(fmt "$r_same" 2)" "$(spread "$log" fsnap_same ls_same)" "(each one compared)"
+cd "$work"
+rm -rf history
+fi
+
 # --- 3. list mode: 1,000 small files ----------------------------------------
 if part list; then
 mkdir list
@@ -257,7 +300,7 @@ fi
 # "The same" allows for the few pages by which two runs of one program differ.
 part large && row "peak RSS of fsnap (KiB): $size / 1 MiB file" "$rss_big" "$rss_small" "" "" "< 4096, same: $(awk -v a="$rss_big" -v b="$rss_small" 'BEGIN { print (a < 4096 && b < 4096 && (a - b) * (a - b) <= 256 * 256) ? "met" : "MISSED" }')"
 
-# --- 6. the diff against diff -u --------------------------------------------
+# --- 7. the diff against diff -u --------------------------------------------
 # text SEED BYTES TAG: lines of 0 to 14 words from a vocabulary of 2,000, one
 # in ten empty; with a TAG, every line starts with it and its number, so that
 # texts with different tags have no line in common.

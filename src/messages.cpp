@@ -75,6 +75,8 @@ std::string failureLine(std::string_view name, const SnapshotTarget& target, con
             return messageLine("cannot read " + quoteName(name), failure.error);
         case Side::folder:
             return messageLine("cannot make snapshot folder " + quoteName(target.folder), failure.error);
+        case Side::history:
+            return messageLine("cannot read snapshot folder " + quoteName(target.folder), failure.error);
         case Side::write:
             return messageLine(
                 "cannot write snapshot of " + quoteName(name) + " into " + quoteName(target.folder),

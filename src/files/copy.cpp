@@ -4,16 +4,11 @@
 
 #include "files/copy_data.hpp"
 #include "files/files.hpp"
+#include "platform/path_parts.hpp"
 #include "platform/platform.hpp"
 
 namespace fsnap {
 namespace {
-
-// The folder part of a path ("." when it has none).
-std::string folderOf(const std::string& path) {
-    const std::size_t slash = path.rfind('/');
-    return slash == std::string::npos ? std::string(".") : path.substr(0, slash);
-}
 
 // Streams every byte of src into dst through a 32 KiB buffer.
 std::error_code copyBytes(platform::File& src, platform::File& dst) {
@@ -46,7 +41,7 @@ std::error_code copyFileContents(const std::string& src, const std::string& dst)
     platform::File source;
     if (auto ec = platform::openForReading(src, source)) return ec;
 
-    const std::string folder = folderOf(dst);
+    const std::string folder = platform::parentFolder(dst);
     {
         // Closed (and on failure removed) before the source, at the end of
         // this block.

@@ -5,7 +5,6 @@
 #pragma once
 
 #include <functional>
-#include <optional>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -70,25 +69,47 @@ using StampClock = std::function<std::string(bool later)>;
 // Why a snapshot was not made: which side failed, and the reason.
 struct SnapshotFailure {
     enum class Side {
-        source,  // opening or reading the file, or what the file is
-        folder,  // making the snapshot folder
-        write,   // writing the snapshot into its folder
-        other,   // the snapshot as a whole (changes, names)
+        source,   // opening or reading the file, or what the file is
+        folder,   // making the snapshot folder
+        history,  // reading the snapshot folder for the newest snapshot
+        write,    // writing the snapshot into its folder
+        other,    // the snapshot as a whole (changes, names)
     };
-    Side side;
-    std::error_code error;
+    Side side = Side::other;
+    std::error_code error{};
     // Why the unfinished snapshot could not be removed again, if it could
     // not: it then stays in the folder under its hidden name.
     std::error_code leftover{};
 };
 
-// Takes one snapshot, in order: check the source, make the folder, copy
-// into a pending file, check the source did not change (copying again if it
-// did), sync, name it, sync the folder. A snapshot name already taken by a
-// file from this second or the one before is replaced; one taken by an
-// older snapshot is kept and a later second's stamp is used. On failure the
-// disk is left as it was found, a folder made for this snapshot included.
-std::optional<SnapshotFailure> takeSnapshot(const SnapshotTarget& target, const StampClock& clock);
+// How one snapshot ended.
+struct SnapshotOutcome {
+    enum class Kind {
+        made,      // a new snapshot
+        replaced,  // a new snapshot in place of one taken in the same second
+        skipped,   // none needed: the newest snapshot holds the file's bytes
+        failed,    // none made; failure says why
+    };
+    Kind kind = Kind::failed;
+    // The snapshot made or replaced; when skipped, the newest snapshot.
+    std::string path;
+    SnapshotFailure failure{};
+};
+
+struct SnapshotOptions {
+    // Take no snapshot when the newest one holds the same bytes as the file.
+    bool onlyIfChanged = false;
+};
+
+// Takes one snapshot, in order: check the source, (with onlyIfChanged,
+// compare it with the newest snapshot), make the folder, copy into a
+// pending file, check the source did not change (copying again if it did),
+// sync, name it, sync the folder. A snapshot name already taken by a file
+// from this second or the one before is replaced; one taken by an older
+// snapshot is kept and a later second's stamp is used. On failure the disk
+// is left as it was found, a folder made for this snapshot included.
+SnapshotOutcome takeSnapshot(const SnapshotTarget& target, const StampClock& clock,
+                             const SnapshotOptions& options = {});
 
 }  // namespace fsnap
 

@@ -2,8 +2,11 @@
 // One snapshot, step by step: check the source, make the folder, copy into a
 // pending file, check the source did not change, sync, name it, sync the
 // folder. Whatever fails, the disk is left as it was found.
+#include <optional>
+
 #include "files/copy_data.hpp"
 #include "files/files.hpp"
+#include "files/history.hpp"
 #include "platform/platform.hpp"
 
 namespace fsnap {
@@ -19,6 +22,8 @@ constexpr int copyAttempts = 3;
 constexpr int laterStamps = 3;
 
 constexpr std::int64_t nanosecondsPerSecond = 1'000'000'000;
+
+using Kind = SnapshotOutcome::Kind;
 
 SnapshotFailure fail(Side side, std::error_code error) { return {side, error, {}}; }
 
@@ -72,7 +77,8 @@ bool sameMoment(const platform::FileState& existing, std::int64_t begun, std::in
 
 class Snapshot {
 public:
-    Snapshot(const SnapshotTarget& target, const StampClock& clock) : target_(target), clock_(clock) {}
+    Snapshot(const SnapshotTarget& target, const StampClock& clock, const SnapshotOptions& options)
+        : target_(target), clock_(clock), options_(options) {}
 
     ~Snapshot() {
         // A folder made for this snapshot goes again when the snapshot
@@ -84,7 +90,7 @@ public:
     Snapshot(const Snapshot&) = delete;
     Snapshot& operator=(const Snapshot&) = delete;
 
-    std::optional<SnapshotFailure> take() {
+    SnapshotOutcome take() {
         const std::string stamp = clock_(false);
         if (auto ec = platform::openSource(target_.source, source_)) {
             // A socket cannot be opened at all ("no such device or
@@ -92,26 +98,52 @@ public:
             // less telling error.
             platform::FileState state;
             if (ec == std::errc::no_such_device_or_address && !platform::stateOfPath(target_.source, state))
-                if (auto refused = refuseNonFiles(state)) return fail(Side::source, refused);
-            return fail(Side::source, ec);
+                if (auto refused = refuseNonFiles(state)) return failed(fail(Side::source, refused));
+            return failed(fail(Side::source, ec));
         }
         platform::FileState before;
-        if (auto ec = platform::stateOf(source_, before)) return fail(Side::source, ec);
-        if (auto ec = refuseNonFiles(before)) return fail(Side::source, ec);
-        if (!platform::nameFits(target_.parent, stamp + "_" + target_.name))
-            return fail(Side::other, Error::nameTooLong);
-        if (auto ec = makeFolder(target_.folder, madeFolder_)) return fail(Side::folder, ec);
+        if (auto ec = platform::stateOf(source_, before)) return failed(fail(Side::source, ec));
+        if (auto ec = refuseNonFiles(before)) return failed(fail(Side::source, ec));
+        if (options_.onlyIfChanged) {
+            std::string newest;
+            if (auto failure = keptAlready(before, newest)) return failed(*failure);
+            if (!newest.empty()) return {Kind::skipped, newest, {}};
+        }
+        if (!platform::nameFits(target_.parent, snapshotFileName(stamp, target_.name)))
+            return failed(fail(Side::other, Error::nameTooLong));
+        if (auto ec = makeFolder(target_.folder, madeFolder_)) return failed(fail(Side::folder, ec));
         if (madeFolder_) platform::removeFolderOnInterrupt(target_.folder);
 
         platform::PendingFile pending;
         auto failure = writeAndName(pending, before, stamp);
+        if (!failure) return {replaced_ ? Kind::replaced : Kind::made, path_, {}};
         // Removed here rather than left to the destructor, so that a file
         // that cannot be removed is reported, not left behind in silence.
-        if (failure) failure->leftover = pending.discard();
-        return failure;
+        failure->leftover = pending.discard();
+        return failed(*failure);
     }
 
 private:
+    static SnapshotOutcome failed(const SnapshotFailure& failure) { return {Kind::failed, {}, failure}; }
+
+    // Whether the newest snapshot already holds the source's bytes; newest
+    // names it when it does. The source is read to its end and rewound; a
+    // source that changed meanwhile counts as not kept.
+    std::optional<SnapshotFailure> keptAlready(const platform::FileState& before, std::string& newest) {
+        std::vector<SnapshotInfo> snapshots;
+        if (auto ec = findSnapshots(target_, snapshots)) return fail(Side::history, ec);
+        if (snapshots.empty() || snapshots.back().size != before.size) return std::nullopt;
+        platform::File kept;
+        if (auto ec = platform::openForReading(snapshots.back().path, kept)) return fail(Side::history, ec);
+        bool same = false;
+        if (auto ec = sameBytes(source_, kept, same)) return fail(sideOfCopyError(ec), ec);
+        if (auto ec = platform::rewind(source_)) return fail(Side::source, ec);
+        platform::FileState after;
+        if (auto ec = platform::stateOf(source_, after)) return fail(Side::source, ec);
+        if (same && !changed(before, after)) newest = snapshots.back().path;
+        return std::nullopt;
+    }
+
     std::optional<SnapshotFailure> writeAndName(platform::PendingFile& pending,
                                                 const platform::FileState& before, const std::string& stamp) {
         if (auto failure = copyUnchanged(before, pending)) return failure;
@@ -172,7 +204,10 @@ private:
             const auto found = platform::stateOfPath(path, existing);
             if (found == std::errc::no_such_file_or_directory) {
                 const auto ec = pending.publish(path, false);
-                if (!ec) break;
+                if (!ec) {
+                    path_ = path;
+                    break;
+                }
                 // Another run took the name just now, or a link that leads
                 // nowhere holds it: either way it is not this snapshot's to
                 // replace, and looking again could go on for ever.
@@ -181,6 +216,8 @@ private:
                 return fail(Side::write, found);
             } else if (sameMoment(existing, begun_, fresh.modified)) {
                 if (auto ec = pending.publish(path, true)) return fail(Side::write, ec);
+                path_ = path;
+                replaced_ = true;
                 break;
             }
             if (++later > laterStamps) return fail(Side::other, Error::stampsTaken);
@@ -200,6 +237,9 @@ private:
 
     const SnapshotTarget& target_;
     const StampClock& clock_;
+    const SnapshotOptions& options_;
+    std::string path_;
+    bool replaced_ = false;
     platform::File source_;
     bool madeFolder_ = false;
     bool published_ = false;
@@ -209,11 +249,11 @@ private:
 }  // namespace
 
 std::string snapshotPath(const SnapshotTarget& target, const std::string& stamp) {
-    return target.folder + "/" + stamp + "_" + target.name;
+    return target.folder + "/" + snapshotFileName(stamp, target.name);
 }
 
-std::optional<SnapshotFailure> takeSnapshot(const SnapshotTarget& target, const StampClock& clock) {
-    Snapshot snapshot(target, clock);
+SnapshotOutcome takeSnapshot(const SnapshotTarget& target, const StampClock& clock, const SnapshotOptions& options) {
+    Snapshot snapshot(target, clock, options);
     return snapshot.take();
 }
 

@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -72,6 +73,18 @@ std::error_code stateOf(File& file, FileState& state);
 // The state of the entry at path, links followed; errc::no_such_file_or_directory
 // when there is none.
 std::error_code stateOfPath(const std::string& path, FileState& state);
+
+// An entry of a folder, with the state of the entry itself: a link is not
+// followed, so it shows as FileKind::other.
+struct FolderEntry {
+    std::string name;
+    FileState state;
+};
+
+// The entries of folder that wanted accepts by name ("." and ".." never),
+// in the order the file system keeps them.
+std::error_code listFolder(const std::string& folder, const std::function<bool(std::string_view)>& wanted,
+                           std::vector<FolderEntry>& entries);
 
 // Creates the file, or truncates it in place if it exists, for reading and
 // writing with permission bits 0666 narrowed by the process's defaults.
@@ -222,6 +235,10 @@ struct LocalTime {
     int second;  // 0-60
 };
 LocalTime localTimeNow();
+
+// The local date and time of a moment, in seconds since 1970, by the time
+// zone's rules for that moment (UTC when the zone cannot be read).
+LocalTime localTimeAt(std::int64_t seconds);
 
 // The current time in nanoseconds since 1970, from the same clock.
 std::int64_t nowNanoseconds();

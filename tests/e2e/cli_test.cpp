@@ -182,8 +182,10 @@ TEST_F(Cli, HelpDescribesTheModesAndOptions) {
         const auto run = runFsnap(args);
         EXPECT_EQ(run.exitCode, 0);
         EXPECT_EQ(run.err, "");
-        for (const char* part : {"Usage: fsnap FILE...", "fsnap init", "watch list", "--help", "--version",
-                                 "fsnap -- FILE...", "DIR/_FILE/", "Exit status", "fsnap(1)"})
+        for (const char* part : {"Usage: fsnap [OPTION...] [--] [FILE...]", "fsnap init", "watch list", "--help",
+                                 "--version", "--list", "--diff", "--restore", "--prune POLICY", "--watch",
+                                 "--changed", "--keep POLICY", "--settle SECONDS", "--dry-run", "DIR/_FILE/",
+                                 "Exit status", "fsnap(1)"})
             EXPECT_NE(run.out.find(part), std::string::npos) << part << " missing from:\n" << run.out;
         EXPECT_TRUE(run.out.ends_with("\n"));
     }

@@ -2,6 +2,7 @@
 #include "file_bytes.hpp"
 
 #include <algorithm>
+#include <chrono>
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
@@ -29,6 +30,17 @@ std::vector<std::string> listFolder(const std::filesystem::path& path) {
     }
     std::sort(names.begin(), names.end());
     return names;
+}
+
+void setModifiedTime(const std::filesystem::path& path, long long unixSeconds) {
+    using namespace std::chrono;
+    const sys_seconds moment{seconds{unixSeconds}};
+    std::filesystem::last_write_time(path, file_clock::from_sys(moment));
+}
+
+void plantFile(const std::filesystem::path& path, const std::string& bytes, long long unixSeconds) {
+    writeFile(path, bytes);
+    setModifiedTime(path, unixSeconds);
 }
 
 std::string patternBytes(std::size_t size) {

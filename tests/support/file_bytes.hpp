@@ -21,6 +21,12 @@ std::vector<std::string> listFolder(const std::filesystem::path& path);
 // repeated chunk shows.
 std::string patternBytes(std::size_t size);
 
+// Sets a file's modification time to a moment in seconds since 1970.
+void setModifiedTime(const std::filesystem::path& path, long long unixSeconds);
+
+// Writes a file and sets its modification time.
+void plantFile(const std::filesystem::path& path, const std::string& bytes, long long unixSeconds);
+
 // A snapshot stamp, as a regular expression.
 inline const std::string stampPattern = R"(\d\d\.\d\d\.\d\d\.\d\d\.\d\d\.\d\d)";
 

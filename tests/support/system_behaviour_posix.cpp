@@ -28,4 +28,6 @@ bool trailingBlanksKept() { return true; }
 
 std::string longPathsUntestable() { return {}; }
 
+bool timeZoneFromEnvironment() { return true; }
+
 }  // namespace fsnap::test

@@ -40,4 +40,6 @@ std::string longPathsUntestable() {
     return "the tests cannot reach paths longer than MAX_PATH on Windows";
 }
 
+bool timeZoneFromEnvironment() { return false; }
+
 }  // namespace fsnap::test

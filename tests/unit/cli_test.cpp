@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
-// Reading the command line: the mode word and options count only as the
-// first argument; everything else is a name.
+// Reading the command line: "init" first, then leading options (an action at
+// most, its modifiers and their values) and the names after them.
 #include <string>
 #include <vector>
 
@@ -12,45 +12,60 @@ namespace fsnap {
 namespace {
 
 using Args = std::vector<std::string>;
-using Mode = Command::Mode;
+using Action = Command::Action;
 
-TEST(CommandLine, FirstArgumentDecidesTheMode) {
+Command read(const Args& words) {
+    Args args{"fsnap"};
+    args.insert(args.end(), words.begin(), words.end());
+    return readCommandLine(args);
+}
+
+TEST(CommandLine, ActionsAndNames) {
     const struct {
         Args args;  // without the program's name
-        Mode mode;
+        Action action;
         Args names;
     } cases[] = {
-        {{}, Mode::watchList, {}},
-        {{"init"}, Mode::init, {}},
-        {{"init", "a.txt"}, Mode::init, {}},  // further arguments ignored
-        {{"--help"}, Mode::help, {}},
-        {{"--help", "a.txt"}, Mode::help, {}},
-        {{"--version"}, Mode::version, {}},
-        {{"--"}, Mode::noNames, {}},
-        {{"a.txt"}, Mode::names, {"a.txt"}},
-        {{"a.txt", "b.txt", "a.txt"}, Mode::names, {"a.txt", "b.txt", "a.txt"}},
-        {{"a.txt", "init"}, Mode::names, {"a.txt", "init"}},
-        {{"a.txt", "--help", "--"}, Mode::names, {"a.txt", "--help", "--"}},
-        {{"--", "init"}, Mode::names, {"init"}},
-        {{"--", "--help", "--version"}, Mode::names, {"--help", "--version"}},
-        {{"--", "--"}, Mode::names, {"--"}},
-        {{"--", ""}, Mode::names, {""}},
-        // Only the exact words are modes or options.
-        {{"INIT"}, Mode::names, {"INIT"}},
-        {{"init "}, Mode::names, {"init "}},
-        {{"-h"}, Mode::names, {"-h"}},
-        {{"--Help"}, Mode::names, {"--Help"}},
-        {{"--help="}, Mode::names, {"--help="}},
-        {{"-"}, Mode::names, {"-"}},
-        {{"---"}, Mode::names, {"---"}},
-        {{""}, Mode::names, {""}},
+        {{}, Action::snapshot, {}},
+        {{"init"}, Action::init, {}},
+        {{"init", "a.txt"}, Action::init, {}},  // further arguments ignored
+        {{"--help"}, Action::help, {}},
+        {{"--version"}, Action::version, {}},
+        {{"a.txt"}, Action::snapshot, {"a.txt"}},
+        {{"a.txt", "b.txt", "a.txt"}, Action::snapshot, {"a.txt", "b.txt", "a.txt"}},
+        // After the first name everything is a name.
+        {{"a.txt", "init"}, Action::snapshot, {"a.txt", "init"}},
+        {{"a.txt", "--help", "--list", "--"}, Action::snapshot, {"a.txt", "--help", "--list", "--"}},
+        {{"--", "init"}, Action::snapshot, {"init"}},
+        {{"--", "--list", "--version"}, Action::snapshot, {"--list", "--version"}},
+        {{"--", "--"}, Action::snapshot, {"--"}},
+        {{"--", ""}, Action::snapshot, {""}},
+        {{"--list", "--", "--diff"}, Action::list, {"--diff"}},
+        // Only the exact word "init", and only first, is the mode word.
+        {{"INIT"}, Action::snapshot, {"INIT"}},
+        {{"init "}, Action::snapshot, {"init "}},
+        {{"--list", "init"}, Action::list, {"init"}},
+        // A single dash is a name.
+        {{"-h"}, Action::snapshot, {"-h"}},
+        {{"-"}, Action::snapshot, {"-"}},
+        {{"-", "--list"}, Action::snapshot, {"-", "--list"}},
+        {{""}, Action::snapshot, {""}},
+        {{"--list"}, Action::list, {}},
+        {{"--list", "a", "b"}, Action::list, {"a", "b"}},
+        {{"--diff", "a"}, Action::diff, {"a"}},
+        {{"--restore", "_a/67.03.05.14.07.09_a"}, Action::restore, {"_a/67.03.05.14.07.09_a"}},
+        {{"--prune", "3", "a"}, Action::prune, {"a"}},
+        {{"--prune=3,2d"}, Action::prune, {}},
+        {{"--watch", "a"}, Action::watch, {"a"}},
+        {{"--changed", "a"}, Action::snapshot, {"a"}},
+        {{"--keep", "10", "a"}, Action::snapshot, {"a"}},
+        {{"--watch", "--settle", "0.2", "--keep=5", "a"}, Action::watch, {"a"}},
+        {{"--dry-run", "--prune", "1"}, Action::prune, {}},
     };
     for (const auto& c : cases) {
-        Args args{"fsnap"};
-        args.insert(args.end(), c.args.begin(), c.args.end());
         SCOPED_TRACE(testing::PrintToString(c.args));
-        const Command command = readCommandLine(args);
-        EXPECT_EQ(command.mode, c.mode);
+        const Command command = read(c.args);
+        EXPECT_EQ(command.action, c.action) << command.error;
         EXPECT_EQ(command.names, c.names);
     }
 }
@@ -58,8 +73,97 @@ TEST(CommandLine, FirstArgumentDecidesTheMode) {
 // A command line without even the program's name is no argument at all.
 TEST(CommandLine, EmptyVectorMeansTheWatchList) {
     const Command command = readCommandLine({});
-    EXPECT_EQ(command.mode, Mode::watchList);
+    EXPECT_EQ(command.action, Action::snapshot);
     EXPECT_TRUE(command.names.empty());
+}
+
+TEST(CommandLine, OptionValues) {
+    const Command keep = read({"--changed", "--keep=10,24h", "a"});
+    EXPECT_TRUE(keep.changed);
+    ASSERT_TRUE(keep.keep.has_value());
+    EXPECT_EQ(*keep.keep, *parsePolicy("10,24h"));
+
+    const Command prune = read({"--prune", "2w", "--dry-run"});
+    EXPECT_EQ(prune.prune, *parsePolicy("2w"));
+    EXPECT_TRUE(prune.dryRun);
+    EXPECT_FALSE(prune.keep.has_value());
+
+    const struct {
+        const char* seconds;
+        unsigned milliseconds;
+    } settles[] = {{"0.1", 100}, {"0.2", 200}, {"2", 2000}, {"1.25", 1250}, {"3600", 3'600'000}, {"3600.0", 3'600'000}};
+    for (const auto& c : settles) {
+        SCOPED_TRACE(c.seconds);
+        const Command watch = read({"--watch", "--settle", c.seconds});
+        EXPECT_EQ(watch.action, Action::watch) << watch.error;
+        EXPECT_EQ(watch.settleMilliseconds, c.milliseconds);
+    }
+    EXPECT_EQ(read({"--watch"}).settleMilliseconds, 2000u);
+}
+
+// Every usage error is one line naming the word, with the way to snapshot a
+// file of that name, and does nothing.
+TEST(CommandLine, UsageErrors) {
+    const struct {
+        Args args;
+        const char* line;
+    } cases[] = {
+        {{"--lst", "a"}, "fsnap: unknown option '--lst'; to snapshot a file of that name: fsnap -- '--lst'\n"},
+        {{"---"}, "fsnap: unknown option '---'; to snapshot a file of that name: fsnap -- '---'\n"},
+        {{"--Help"}, "fsnap: unknown option '--Help'; to snapshot a file of that name: fsnap -- '--Help'\n"},
+        {{"--help="}, "fsnap: option '--help' takes no value; to snapshot a file of that name: fsnap -- '--help='\n"},
+        {{"--list=x"}, "fsnap: option '--list' takes no value; to snapshot a file of that name: fsnap -- '--list=x'\n"},
+        {{"--keep"}, "fsnap: option '--keep' needs a value; to snapshot a file of that name: fsnap -- '--keep'\n"},
+        {{"--prune"}, "fsnap: option '--prune' needs a value; to snapshot a file of that name: fsnap -- '--prune'\n"},
+        {{"--keep", "5x", "a"},
+         "fsnap: option '--keep': '5x' is not a policy (terms such as 10, 24h, 30d, 8w, 12m, 10y, joined by "
+         "commas); to snapshot files of those names: fsnap -- '--keep' '5x'\n"},
+        {{"--prune=0"},
+         "fsnap: option '--prune': '0' is not a policy (terms such as 10, 24h, 30d, 8w, 12m, 10y, joined by "
+         "commas); to snapshot a file of that name: fsnap -- '--prune=0'\n"},
+        {{"--watch", "--settle", "0.05"},
+         "fsnap: option '--settle': '0.05' is not a number of seconds from 0.1 to 3600; to snapshot files of "
+         "those names: fsnap -- '--settle' '0.05'\n"},
+        {{"--list", "--diff"},
+         "fsnap: '--diff' cannot go with '--list': one action at a time; to snapshot a file of that name: fsnap "
+         "-- '--diff'\n"},
+        {{"--help", "--version"},
+         "fsnap: '--version' cannot go with '--help': one action at a time; to snapshot a file of that name: "
+         "fsnap -- '--version'\n"},
+        {{"--list", "--list"},
+         "fsnap: option '--list' is given twice; to snapshot a file of that name: fsnap -- '--list'\n"},
+        {{"--dry-run", "a"},
+         "fsnap: '--dry-run' goes only with '--prune'; to snapshot a file of that name: fsnap -- '--dry-run'\n"},
+        {{"--changed", "--list"},
+         "fsnap: '--changed' goes only with taking snapshots or '--watch'; to snapshot a file of that name: "
+         "fsnap -- '--changed'\n"},
+        {{"--keep", "3", "--prune", "2"},
+         "fsnap: '--keep' goes only with taking snapshots or '--watch'; to snapshot files of those names: fsnap "
+         "-- '--keep' '3'\n"},
+        {{"--settle", "1", "a"},
+         "fsnap: '--settle' goes only with '--watch'; to snapshot files of those names: fsnap -- '--settle' '1'\n"},
+        {{"--"}, "fsnap: nothing to snapshot: no file name after '--' (see fsnap --help)\n"},
+        {{"--list", "--"}, "fsnap: nothing to list: no file name after '--' (see fsnap --help)\n"},
+        {{"--restore"},
+         "fsnap: nothing to restore: '--restore' needs the snapshots to put back (see fsnap --help)\n"},
+        // A control character in the word is shown escaped.
+        {{"--\x1b[31m"},
+         "fsnap: unknown option '--\\x1B[31m'; to snapshot a file of that name: fsnap -- '--\\x1B[31m'\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.args));
+        const Command command = read(c.args);
+        EXPECT_EQ(command.action, Action::usageError);
+        EXPECT_EQ(command.error, c.line);
+        EXPECT_TRUE(command.names.empty());
+    }
+}
+
+TEST(CommandLine, SettleSecondsAreChecked) {
+    for (const char* bad : {"", "0", "0.09", "3600.001", "3601", "-1", "+1", "1e2", ".5", "5.", "1,5", "2s", " 1"}) {
+        SCOPED_TRACE(bad);
+        EXPECT_EQ(read({"--watch", "--settle", bad}).action, Action::usageError);
+    }
 }
 
 }  // namespace
