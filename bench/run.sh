@@ -2,7 +2,7 @@
 # SPDX-License-Identifier: MIT
 # fsnap's benchmark: fsnap against cp and against a plain read/write copy, on
 # the working file system and on a reflink XFS image, plus list mode against a
-# shell loop and fsnap's peak memory, and fsnap's diff against diff -u. Prints
+# shell loop and fsnap's peak memory, and fsnap --diff against diff -u. Prints
 # a table of median ratios from paired runs: each round times every command
 # once, in rotating order, so that a busy moment of the machine hits both
 # sides of a ratio.
@@ -33,7 +33,6 @@ need=()
 command -v hyperfine >/dev/null || need+=(hyperfine)
 [[ -x /usr/bin/time ]] || need+=(time)
 command -v gcc >/dev/null || need+=(gcc)
-command -v g++ >/dev/null || need+=(g++)
 command -v patch >/dev/null || need+=(patch)
 command -v mkfs.xfs >/dev/null || need+=(xfsprogs)
 if ((${#need[@]})); then
@@ -61,9 +60,6 @@ cmake --workflow --preset release >/dev/null
 fsnap="$repo/build/release/fsnap"
 gcc -O2 -Wall -Wextra -o "$work/naive_copy" bench/naive_copy.c
 naive="$work/naive_copy"
-# The diff engine alone, until fsnap itself compares files.
-g++ -std=c++20 -O2 -Wall -Wextra -Isrc -o "$work/diff_bench" bench/diff_bench.cpp build/release/libfsnap_core.a
-diff_bench="$work/diff_bench"
 
 # --- helpers ----------------------------------------------------------------
 # median: of the numbers on standard input.
@@ -329,12 +325,20 @@ changed() {
     FNR == 1 { srand(seed); while (k < count) { l = 1 + int(rand() * n); if (!(l in pick)) { pick[l] = 1; k++ } } }
     { print (FNR in pick) ? "changed " FNR ": " $0 : $0 }' "$3" "$3"
 }
-# diff_rounds_of LOG A B: times the diff engine and diff -u on A and B (exit
-# status 1 means "different", which is what both should say).
+# versions NAME OLD NEW: the file NAME holding NEW, with one snapshot that
+# holds OLD, taken by fsnap; prints the snapshot's path.
+versions() {
+  cp "$2" "$1"
+  "$fsnap" "$1"
+  cp "$3" "$1"
+  echo "_$1/$(ls "_$1")"
+}
+# diff_rounds_of LOG FILE SNAPSHOT: times fsnap --diff FILE and diff -u
+# SNAPSHOT FILE (exit status 1 means "different", which both should say).
 diff_rounds_of() {
   timed_rounds "$diff_rounds" "$1" "cat $2 $3 >/dev/null" \
-    fsnap "$diff_bench $2 $3 >/dev/null; test \$? -eq 1" \
-    diff "diff -u $2 $3 >/dev/null; test \$? -eq 1"
+    fsnap "$fsnap --diff $2 >/dev/null; test \$? -eq 1" \
+    diff "diff -u $3 $2 >/dev/null; test \$? -eq 1"
 }
 if part diff; then
   mkdir diff
@@ -347,31 +351,35 @@ if part diff; then
   # runs into the cost limit.
   awk 'BEGIN { srand(5); for (i = 0; i < 20000; i++) print "w" int(rand() * 300) }' >shuffled-a
   awk 'BEGIN { srand(6); for (i = 0; i < 20000; i++) print "w" int(rand() * 300) }' >shuffled-b
+  big_snapshot=$(versions big.txt old new)
+  apart_snapshot=$(versions apart.txt a b)
+  shuffled_snapshot=$(versions shuffled.txt shuffled-a shuffled-b)
+  rm -f old new a b shuffled-a shuffled-b
   # The output must be a diff that patch applies, before its speed counts.
-  "$diff_bench" old new >old-new.diff || [[ $? -eq 1 ]]
-  patch -s -o patched old <old-new.diff
-  cmp -s patched new || { echo "bench: the diff of the 20 MiB files does not turn old into new" >&2; exit 1; }
-  rm -f patched old-new.diff
+  "$fsnap" --diff big.txt >big.diff || [[ $? -eq 1 ]]
+  patch -s -o patched "$big_snapshot" <big.diff
+  cmp -s patched big.txt || { echo "bench: fsnap --diff of the 20 MiB file does not turn its snapshot into it" >&2; exit 1; }
+  rm -f patched big.diff
   sync
   log="$work/diff.times"
-  diff_rounds_of "$log" old new
+  diff_rounds_of "$log" big.txt "$big_snapshot"
   r_diff=$(ratio "$log" fsnap diff)
   rss() { # median peak RSS in KiB of three runs of a command (whose status 1 is no failure)
     for _ in 1 2 3; do { /usr/bin/time -f %M "$@" 2>&1 >/dev/null || true; } | tail -1; done | median
   }
-  rss_engine=$(rss "$diff_bench" old new)
-  rss_diff=$(rss diff -u old new)
-  r_rss=$(awk -v a="$rss_engine" -v b="$rss_diff" 'BEGIN { print a / b }')
+  rss_fsnap=$(rss "$fsnap" --diff big.txt)
+  rss_diff=$(rss diff -u "$big_snapshot" big.txt)
+  r_rss=$(awk -v a="$rss_fsnap" -v b="$rss_diff" 'BEGIN { print a / b }')
   log_apart="$work/diff-apart.times"
-  diff_rounds_of "$log_apart" a b
+  diff_rounds_of "$log_apart" apart.txt "$apart_snapshot"
   r_apart=$(ratio "$log_apart" fsnap diff)
   log_shuffled="$work/diff-shuffled.times"
-  diff_rounds_of "$log_shuffled" shuffled-a shuffled-b
+  diff_rounds_of "$log_shuffled" shuffled.txt "$shuffled_snapshot"
   r_shuffled=$(ratio "$log_shuffled" fsnap diff)
-  row "20 MiB, 200 lines changed: diff engine / diff -u" "$(fmt "$(seconds "$log" fsnap)")" "$(fmt "$(seconds "$log" diff)")" "$(fmt "$r_diff" 2)" "$(spread "$log" fsnap diff)" "<= 2.0: $(verdict "$r_diff" 2.0)"
-  row "20 MiB: peak RSS (KiB), diff engine / diff -u" "$rss_engine" "$rss_diff" "$(fmt "$r_rss" 2)" "" "<= 3.0: $(verdict "$r_rss" 3.0)"
-  row "2 MiB each, no line in common: diff engine / diff -u" "$(fmt "$(seconds "$log_apart" fsnap)")" "$(fmt "$(seconds "$log_apart" diff)")" "$(fmt "$r_apart" 2)" "$(spread "$log_apart" fsnap diff)" "<= 10: $(verdict "$r_apart" 10)"
-  row "20,000 lines each, 300 texts shuffled: engine / diff -u" "$(fmt "$(seconds "$log_shuffled" fsnap)")" "$(fmt "$(seconds "$log_shuffled" diff)")" "$(fmt "$r_shuffled" 2)" "$(spread "$log_shuffled" fsnap diff)" "<= 10: $(verdict "$r_shuffled" 10)"
+  row "20 MiB, 200 lines changed: fsnap --diff / diff -u" "$(fmt "$(seconds "$log" fsnap)")" "$(fmt "$(seconds "$log" diff)")" "$(fmt "$r_diff" 2)" "$(spread "$log" fsnap diff)" "<= 2.0: $(verdict "$r_diff" 2.0)"
+  row "20 MiB: peak RSS (KiB), fsnap --diff / diff -u" "$rss_fsnap" "$rss_diff" "$(fmt "$r_rss" 2)" "" "<= 3.0: $(verdict "$r_rss" 3.0)"
+  row "2 MiB each, no line in common: fsnap --diff / diff -u" "$(fmt "$(seconds "$log_apart" fsnap)")" "$(fmt "$(seconds "$log_apart" diff)")" "$(fmt "$r_apart" 2)" "$(spread "$log_apart" fsnap diff)" "<= 10: $(verdict "$r_apart" 10)"
+  row "20,000 lines each, 300 texts shuffled: --diff / diff -u" "$(fmt "$(seconds "$log_shuffled" fsnap)")" "$(fmt "$(seconds "$log_shuffled" diff)")" "$(fmt "$r_shuffled" 2)" "$(spread "$log_shuffled" fsnap diff)" "<= 10: $(verdict "$r_shuffled" 10)"
   cd "$work"
 fi
 

@@ -29,6 +29,7 @@ int run(const Command& command) {
         case Action::list:
             return status(actions::list(command));
         case Action::diff:
+            return actions::diff(command);
         case Action::restore:
         case Action::prune:
         case Action::watch:

@@ -3,6 +3,8 @@
 // holds it, and where its snapshots go, beside it.
 #pragma once
 
+#include <optional>
+#include <string>
 #include <string_view>
 #include <system_error>
 
@@ -21,5 +23,12 @@ namespace fsnap {
 // names no file (empty, ".", ".." or ending in a separator) and with
 // Error::deviceName when it names a device.
 std::error_code snapshotTargetOf(std::string_view name, SnapshotTarget& target);
+
+// The file a snapshot's path belongs to, when path names a snapshot: its
+// last part is a valid stamp, "_" and a name, in a folder named "_" and that
+// same name; the file is that name beside the folder
+// ("docs/_plan.md/69.12.16.09.23.59_plan.md" -> "docs/plan.md",
+// "_a.txt/69.12.16.09.23.59_a.txt" -> "a.txt"). Nothing for any other path.
+std::optional<std::string> fileOfSnapshot(std::string_view path);
 
 }  // namespace fsnap

@@ -1,13 +1,21 @@
 // SPDX-License-Identifier: MIT
-// Inside the file services: moving a file's bytes into a pending file, shared
-// by the plain copy and the snapshot.
+// Inside the file services: opening a file to read it whole, shared by the
+// snapshot and the diff, and moving a file's bytes into a pending file,
+// shared by the plain copy and the snapshot.
 #pragma once
 
+#include <string>
 #include <system_error>
 
 #include "platform/platform.hpp"
 
 namespace fsnap {
+
+// Opens the file at path for reading from its start, when it is a plain
+// file (links followed); anything else is refused by what it is
+// (Error::isFolder, isFifo, isDevice, isSocket, notRegularFile) without
+// waiting on it. state is the file's as it was opened.
+std::error_code openPlainFile(const std::string& path, platform::File& file, platform::FileState& state);
 
 // Copies every byte of src, from its start, into the empty dst: by the
 // system's own means where it has them (a clone, or an in-kernel copy of the

@@ -32,6 +32,8 @@ public:
                 return "changed while being copied";
             case Error::stampsTaken:
                 return "older snapshots hold the snapshot names of the next seconds";
+            case Error::noSnapshots:
+                return "has no snapshots";
         }
         return "unknown error";
     }

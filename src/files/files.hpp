@@ -28,6 +28,7 @@ enum class Error {
     nameTooLong,          // the snapshot's file name would exceed the file system's limit
     changedWhileCopying,  // the source kept changing while it was copied
     stampsTaken,          // older snapshots hold every snapshot name fsnap could use
+    noSnapshots,          // a file without a snapshot to compare with
 };
 const std::error_category& errorCategory();
 std::error_code make_error_code(Error e);

@@ -27,25 +27,6 @@ using Kind = SnapshotOutcome::Kind;
 
 SnapshotFailure fail(Side side, std::error_code error) { return {side, error, {}}; }
 
-// What a source must be: a plain file, links followed.
-std::error_code refuseNonFiles(const platform::FileState& state) {
-    switch (state.kind) {
-        case platform::FileKind::regular:
-            return {};
-        case platform::FileKind::directory:
-            return Error::isFolder;
-        case platform::FileKind::fifo:
-            return Error::isFifo;
-        case platform::FileKind::device:
-            return Error::isDevice;
-        case platform::FileKind::socket:
-            return Error::isSocket;
-        case platform::FileKind::other:
-            break;
-    }
-    return Error::notRegularFile;
-}
-
 // Whether the file's bytes may have changed between the two looks.
 bool changed(const platform::FileState& before, const platform::FileState& after) {
     return before.size != after.size || before.modified != after.modified || before.changed != after.changed;
@@ -92,18 +73,8 @@ public:
 
     SnapshotOutcome take() {
         const std::string stamp = clock_(false);
-        if (auto ec = platform::openSource(target_.source, source_)) {
-            // A socket cannot be opened at all ("no such device or
-            // address"); it is named for what it is rather than by that
-            // less telling error.
-            platform::FileState state;
-            if (ec == std::errc::no_such_device_or_address && !platform::stateOfPath(target_.source, state))
-                if (auto refused = refuseNonFiles(state)) return failed(fail(Side::source, refused));
-            return failed(fail(Side::source, ec));
-        }
         platform::FileState before;
-        if (auto ec = platform::stateOf(source_, before)) return failed(fail(Side::source, ec));
-        if (auto ec = refuseNonFiles(before)) return failed(fail(Side::source, ec));
+        if (auto ec = openPlainFile(target_.source, source_, before)) return failed(fail(Side::source, ec));
         if (options_.onlyIfChanged) {
             std::string newest;
             if (auto failure = keptAlready(before, newest)) return failed(*failure);
@@ -252,7 +223,8 @@ std::string snapshotPath(const SnapshotTarget& target, const std::string& stamp)
     return target.folder + "/" + snapshotFileName(stamp, target.name);
 }
 
-SnapshotOutcome takeSnapshot(const SnapshotTarget& target, const StampClock& clock, const SnapshotOptions& options) {
+SnapshotOutcome takeSnapshot(const SnapshotTarget& target, const StampClock& clock,
+                             const SnapshotOptions& options) {
     Snapshot snapshot(target, clock, options);
     return snapshot.take();
 }

@@ -1,5 +1,7 @@
 // SPDX-License-Identifier: MIT
 // Names and where their snapshots go, the same on every platform.
+#include <optional>
+#include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -49,6 +51,35 @@ TEST(SnapshotTargetOf, NamesOfNoFileAreRefused) {
          {"", ".", "..", "/", "//", "docs/", "docs//", "docs/.", "docs/..", "/..", "../.."})
         cases.push_back({name, {}, noFileName});
     test::expectTargets(cases);
+}
+
+TEST(FileOfSnapshot, ASnapshotsPathGivesItsFileBesideTheFolder) {
+    const struct {
+        const char* path;
+        std::optional<std::string> file;
+    } cases[] = {
+        {"docs/_plan.md/69.12.16.09.23.59_plan.md", "docs/plan.md"},
+        {"_a.txt/69.12.16.09.23.59_a.txt", "a.txt"},
+        {"/_a/69.12.16.09.23.59_a", "/a"},
+        {"../_x.txt/00.01.01.00.00.00_x.txt", "../x.txt"},
+        {"docs//_plan.md//69.12.16.09.23.59_plan.md", "docs//plan.md"},
+        {"__a/69.12.16.09.23.59__a", "_a"},
+        // Anything else is a file of its own.
+        {"a.txt", std::nullopt},
+        {"69.12.16.09.23.59_a.txt", std::nullopt},
+        {"_a.txt/69.12.16.09.23.59_b.txt", std::nullopt},
+        {"_b.txt/69.12.16.09.23.59_a.txt", std::nullopt},
+        {"a.txt/69.12.16.09.23.59_a.txt", std::nullopt},
+        {"_a.txt/69.02.29.10.00.00_a.txt", std::nullopt},
+        {"_a.txt/69.12.16.09.23.5_a.txt", std::nullopt},
+        {"_a.txt/69.12.16.09.23.59_a.txt/", std::nullopt},
+        {"_/69.12.16.09.23.59_", std::nullopt},
+        {"/69.12.16.09.23.59_a", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        EXPECT_EQ(fileOfSnapshot(c.path), c.file);
+    }
 }
 
 }  // namespace

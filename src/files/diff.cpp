@@ -1,0 +1,106 @@
+// SPDX-License-Identifier: MIT
+// Comparing a file with a snapshot: open both (refusing what is not a plain
+// file), read them whole, and hand the bytes to the diff engine.
+#include "files/diff.hpp"
+
+#include <algorithm>
+#include <utility>
+#include <vector>
+
+#include "files/copy_data.hpp"
+#include "files/history.hpp"
+#include "files/unified_diff.hpp"
+#include "platform/platform.hpp"
+
+namespace fsnap {
+namespace {
+
+using Side = DiffFailure::Side;
+using Kind = DiffOutcome::Kind;
+
+// Reads an open file from where it stands to its end; expected is its size
+// when it was opened, which it may no longer have.
+std::error_code readAll(platform::File& file, std::uint64_t expected, std::string& bytes) {
+    constexpr std::size_t step = std::size_t{64} << 10;
+    // One byte more than expected, so that the read that finds the end
+    // needs no larger buffer.
+    bytes.resize(static_cast<std::size_t>(expected) + 1);
+    std::size_t used = 0;
+    for (;;) {
+        if (used == bytes.size()) bytes.resize(bytes.size() + std::max(step, bytes.size() / 2));
+        std::size_t count = 0;
+        if (auto ec = platform::read(file, bytes.data() + used, bytes.size() - used, count)) return ec;
+        if (count == 0) break;
+        used += count;
+    }
+    bytes.resize(used);
+    return {};
+}
+
+DiffOutcome failed(Side side, std::error_code error, std::string snapshot = {}) {
+    DiffOutcome outcome;
+    outcome.snapshot = std::move(snapshot);
+    outcome.failure = {side, error};
+    return outcome;
+}
+
+// Reads the open file and the snapshot at snapshotPath and compares them.
+DiffOutcome compare(platform::File& file, const platform::FileState& state, const std::string& snapshotPath,
+                    std::string_view fileLabel) {
+    platform::File snapshotFile;
+    platform::FileState snapshotState;
+    if (auto ec = openPlainFile(snapshotPath, snapshotFile, snapshotState)) {
+        return failed(Side::snapshot, ec, snapshotPath);
+    }
+    std::string then;
+    if (auto ec = readAll(snapshotFile, snapshotState.size, then))
+        return failed(Side::snapshot, ec, snapshotPath);
+    std::string now;
+    if (auto ec = readAll(file, state.size, now)) return failed(Side::file, ec, snapshotPath);
+
+    DiffOutcome outcome;
+    outcome.snapshot = snapshotPath;
+    if (then == now) {
+        outcome.kind = Kind::same;
+    } else {
+        outcome.kind = Kind::different;
+        outcome.text = looksBinary(then) || looksBinary(now)
+                           ? binaryDiffLine(snapshotPath, fileLabel)
+                           : unifiedDiff(then, now, snapshotPath, fileLabel);
+    }
+    return outcome;
+}
+
+}  // namespace
+
+DiffOutcome diffWithNewest(const SnapshotTarget& target, std::string_view fileLabel) {
+    platform::File file;
+    platform::FileState state;
+    if (auto ec = openPlainFile(target.source, file, state)) return failed(Side::file, ec);
+    std::vector<SnapshotInfo> snapshots;
+    if (auto ec = findSnapshots(target, snapshots)) return failed(Side::folder, ec);
+    if (snapshots.empty()) return failed(Side::history, Error::noSnapshots);
+    return compare(file, state, snapshots.back().path, fileLabel);
+}
+
+DiffOutcome diffWithSnapshot(const SnapshotTarget& target, std::string_view snapshotName,
+                             std::string_view fileLabel) {
+    const std::string path = target.folder + "/" + std::string(snapshotName);
+    std::vector<SnapshotInfo> snapshots;
+    if (auto ec = findSnapshots(target, snapshots)) return failed(Side::folder, ec, path);
+    const bool isSnapshot = std::any_of(snapshots.begin(), snapshots.end(),
+                                        [&](const SnapshotInfo& snapshot) { return snapshot.path == path; });
+    if (!isSnapshot) {
+        // Say what is there instead, or that nothing is.
+        platform::File other;
+        platform::FileState otherState;
+        auto ec = openPlainFile(path, other, otherState);
+        return failed(Side::snapshot, ec ? ec : make_error_code(Error::notRegularFile), path);
+    }
+    platform::File file;
+    platform::FileState state;
+    if (auto ec = openPlainFile(target.source, file, state)) return failed(Side::file, ec, path);
+    return compare(file, state, path, fileLabel);
+}
+
+}  // namespace fsnap
