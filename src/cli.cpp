@@ -46,8 +46,10 @@ const Option* findOption(std::string_view word) {
 std::optional<unsigned> parseSettle(std::string_view text) {
     const std::size_t point = text.find('.');
     const std::string_view whole = text.substr(0, point);
-    const std::string_view fraction = point == std::string_view::npos ? std::string_view{} : text.substr(point + 1);
-    if (whole.empty() || whole.size() > 4 || (point != std::string_view::npos && fraction.empty())) return std::nullopt;
+    const std::string_view fraction =
+        point == std::string_view::npos ? std::string_view{} : text.substr(point + 1);
+    if (whole.empty() || whole.size() > 4 || (point != std::string_view::npos && fraction.empty()))
+        return std::nullopt;
     unsigned milliseconds = 0;
     for (const char c : whole) {
         if (c < '0' || c > '9') return std::nullopt;
@@ -142,9 +144,9 @@ private:
             return refuse("option " + quoteName(name) + " is given twice", words);
         if (option->action) {
             if (actionWord_) {
-                return refuse(quoteName(name) + " cannot go with " + quoteName(*actionWord_) +
-                                  ": one action at a time",
-                              words);
+                return refuse(
+                    quoteName(name) + " cannot go with " + quoteName(*actionWord_) + ": one action at a time",
+                    words);
             }
             actionWord_ = std::string(name);
             command_.action = *option->action;
@@ -195,8 +197,9 @@ private:
                 return command_;
             }
         if (command_.action == Action::restore && command_.names.empty()) {
-            return usage("fsnap: nothing to restore: '--restore' needs the snapshots to put back (see fsnap "
-                         "--help)\n");
+            return usage(
+                "fsnap: nothing to restore: '--restore' needs the snapshots to put back (see fsnap "
+                "--help)\n");
         }
         return command_;
     }

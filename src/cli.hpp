@@ -27,12 +27,12 @@ struct Command {
     Action action = Action::snapshot;
     // The FILEs (or SNAPSHOTs) given; none means every name in the watch list.
     std::vector<std::string> names;
-    bool changed = false;         // --changed (snapshot, watch)
-    std::optional<Policy> keep;   // --keep POLICY (snapshot, watch)
-    Policy prune;                 // --prune's POLICY
-    bool dryRun = false;          // --dry-run (prune)
+    bool changed = false;                // --changed (snapshot, watch)
+    std::optional<Policy> keep;          // --keep POLICY (snapshot, watch)
+    Policy prune;                        // --prune's POLICY
+    bool dryRun = false;                 // --dry-run (prune)
     unsigned settleMilliseconds = 2000;  // --settle SECONDS (watch)
-    std::string error;            // usageError: the whole line for standard error
+    std::string error;                   // usageError: the whole line for standard error
 };
 
 // Reads the arguments (element 0 is the program's name, and may be missing).

@@ -30,8 +30,10 @@ int run(const Command& command) {
             return status(actions::list(command));
         case Action::diff:
             return actions::diff(command);
-        case Action::restore:
         case Action::prune:
+            return status(actions::prune(command));
+        case Action::restore:
+            return status(actions::restore(command));
         case Action::watch:
             actions::report("fsnap: this action is being built\n");
             return 1;

@@ -22,18 +22,19 @@ std::error_code snapshotTargetOf(std::string_view name, SnapshotTarget& target) 
     return {};
 }
 
-std::optional<std::string> fileOfSnapshot(std::string_view path) {
-    const auto [folderPart, last] = platform::splitPath(path);
-    // The folder's own path: without the separators that end it, unless
-    // they are its root.
-    std::string_view folder = folderPart;
-    const std::size_t root = platform::rootLength(folder);
-    while (folder.size() > root && platform::isSeparator(folder.back())) folder.remove_suffix(1);
-    const auto [parent, folderName] = platform::splitPath(folder);
-    if (folderName.size() < 2 || folderName.front() != '_') return std::nullopt;
+std::error_code snapshotArgumentOf(std::string_view path, SnapshotArgument& snapshot) {
+    const std::string fileName = platform::fileSystemName(platform::splitPath(path).last);
+    const std::string folderPath = platform::parentFolder(path);
+    const auto [parent, folderName] = platform::splitPath(folderPath);
+    if (folderName.size() < 2 || folderName.front() != '_') return Error::notSnapshot;
     const std::string_view name = folderName.substr(1);
-    if (!parseSnapshotFileName(last, name)) return std::nullopt;
-    return std::string(parent) + std::string(name);
+    if (!parseSnapshotFileName(fileName, name)) return Error::notSnapshot;
+    std::string file(parent);
+    file += name;
+    if (auto ec = snapshotTargetOf(file, snapshot.target)) return ec;
+    snapshot.file = std::move(file);
+    snapshot.fileName = fileName;
+    return {};
 }
 
 }  // namespace fsnap

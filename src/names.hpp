@@ -3,7 +3,6 @@
 // holds it, and where its snapshots go, beside it.
 #pragma once
 
-#include <optional>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -24,11 +23,19 @@ namespace fsnap {
 // Error::deviceName when it names a device.
 std::error_code snapshotTargetOf(std::string_view name, SnapshotTarget& target);
 
-// The file a snapshot's path belongs to, when path names a snapshot: its
-// last part is a valid stamp, "_" and a name, in a folder named "_" and that
-// same name; the file is that name beside the folder
-// ("docs/_plan.md/69.12.16.09.23.59_plan.md" -> "docs/plan.md",
-// "_a.txt/69.12.16.09.23.59_a.txt" -> "a.txt"). Nothing for any other path.
-std::optional<std::string> fileOfSnapshot(std::string_view path);
+// A snapshot named by its path, as --list prints it.
+struct SnapshotArgument {
+    std::string file;       // the file it is a snapshot of, as a name to show ("docs/plan.md")
+    SnapshotTarget target;  // that file's snapshot target (snapshotTargetOf)
+    std::string fileName;   // the snapshot's own file name ("<stamp>_plan.md")
+};
+
+// What the path of a snapshot names: "docs/_plan.md/<stamp>_plan.md" is a
+// snapshot of "docs/plan.md", the folder's name without its leading "_",
+// beside that folder. Only the path is read, not the disk. Fails with
+// Error::notSnapshot unless the last part is exactly a valid stamp, "_" and
+// that name, in a folder whose name is "_" and the name; and with the
+// errors of snapshotTargetOf for the file.
+std::error_code snapshotArgumentOf(std::string_view path, SnapshotArgument& snapshot);
 
 }  // namespace fsnap

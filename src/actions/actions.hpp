@@ -24,4 +24,12 @@ bool list(const Command& command);
 // when all were the same, 1 when any differ, 2 when anything failed.
 int diff(const Command& command);
 
+// Removes the snapshots of each file that --prune's policy does not keep
+// (with --dry-run, only says which); takes none.
+bool prune(const Command& command);
+
+// Puts each snapshot named back in place of its file, in order, after
+// keeping what the file holds; prints one line for each.
+bool restore(const Command& command);
+
 }  // namespace fsnap::actions

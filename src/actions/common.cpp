@@ -4,6 +4,7 @@
 #include "messages.hpp"
 #include "names.hpp"
 #include "platform/platform.hpp"
+#include "stamp.hpp"
 
 namespace fsnap::actions {
 
@@ -37,6 +38,10 @@ bool targetOf(const std::string& name, SnapshotTarget& target) {
         return false;
     }
     return true;
+}
+
+StampClock stampClock() {
+    return [](bool later) { return later ? dateTimeNextSecond() : dateTimeNow(); };
 }
 
 }  // namespace fsnap::actions

@@ -9,6 +9,7 @@
 
 #include "cli.hpp"
 #include "files/files.hpp"
+#include "files/prune.hpp"
 
 namespace fsnap::actions {
 
@@ -29,5 +30,16 @@ bool namesOf(const Command& command, std::vector<std::string>& names);
 
 // The snapshot target of a name; false, reported, when it names no file.
 bool targetOf(const std::string& name, SnapshotTarget& target);
+
+// Removes the snapshots of target that policy does not keep (prune.cpp),
+// and prints each: "removed PATH", in a dry run "would remove PATH", or a
+// failure line for one that could not be removed. found tells how many
+// snapshots the file had. False when anything failed (reported).
+bool pruneHistory(const SnapshotTarget& target, const Policy& policy, const PruneOptions& options,
+                  std::size_t& found);
+
+// The clock that stamps snapshots: the local time, and for a later stamp
+// the next second's.
+StampClock stampClock();
 
 }  // namespace fsnap::actions

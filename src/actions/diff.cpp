@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: MIT
 // --diff: each FILE against its newest snapshot, or each SNAPSHOT against its
 // file, as unified diffs on standard output, one after the other.
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -10,7 +9,6 @@
 #include "files/diff.hpp"
 #include "messages.hpp"
 #include "names.hpp"
-#include "platform/path_parts.hpp"
 
 namespace fsnap::actions {
 namespace {
@@ -38,16 +36,20 @@ std::string failureLine(std::string_view fileLabel, const SnapshotTarget& target
 // Compares one name: a snapshot's path with its file, anything else as a
 // file with its newest snapshot. False when it failed (reported).
 bool diffOne(const std::string& name, bool& differ) {
-    const std::optional<std::string> fileOfName = fileOfSnapshot(name);
-    const std::string fileLabel = fileOfName ? *fileOfName : name;
-    SnapshotTarget target;
-    if (auto ec = snapshotTargetOf(fileLabel, target)) {
-        report(messageLine("cannot compare " + quoteName(fileLabel), ec));
+    SnapshotArgument snapshot;
+    std::error_code ec = snapshotArgumentOf(name, snapshot);
+    const bool isSnapshot = !ec;
+    if (ec == Error::notSnapshot) {
+        snapshot.file = name;
+        ec = snapshotTargetOf(name, snapshot.target);
+    }
+    if (ec) {
+        report(messageLine("cannot compare " + quoteName(name), ec));
         return false;
     }
-    const DiffOutcome outcome = fileOfName
-                                    ? diffWithSnapshot(target, platform::splitPath(name).last, fileLabel)
-                                    : diffWithNewest(target, fileLabel);
+    const DiffOutcome outcome = isSnapshot
+                                    ? diffWithSnapshot(snapshot.target, snapshot.fileName, snapshot.file)
+                                    : diffWithNewest(snapshot.target, snapshot.file);
     switch (outcome.kind) {
         case DiffOutcome::Kind::same:
             return true;
@@ -57,7 +59,7 @@ bool diffOne(const std::string& name, bool& differ) {
         case DiffOutcome::Kind::failed:
             break;
     }
-    report(failureLine(fileLabel, target, outcome));
+    report(failureLine(snapshot.file, snapshot.target, outcome));
     return false;
 }
 

@@ -64,7 +64,8 @@ bool listOne(const std::string& name, std::string& out, bool& printedAny) {
         if (file.isOpen() && snapshot.size == state.size) {
             bool same = false;
             if (auto failed = sameBytesAs(file, snapshot.path, same)) {
-                report(messageLine("cannot compare " + quoteName(name) + " with " + quoteName(snapshot.path), failed));
+                report(messageLine("cannot compare " + quoteName(name) + " with " + quoteName(snapshot.path),
+                                   failed));
                 ok = false;
             }
             if (same) out += "  (same as now)";

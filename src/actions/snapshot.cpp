@@ -5,20 +5,24 @@
 #include "actions/common.hpp"
 #include "messages.hpp"
 #include "platform/platform.hpp"
-#include "stamp.hpp"
 
 namespace fsnap::actions {
 namespace {
 
-// Takes one snapshot of the file name; false when it failed.
+// Takes one snapshot of the file name and, with --keep, thins its history
+// (never after a failed snapshot, and never removing the snapshot that now
+// holds the file's bytes); false when anything failed.
 bool snapshotOne(const std::string& name, const Command& command) {
     SnapshotTarget target;
     if (!targetOf(name, target)) return false;
-    const StampClock clock = [](bool later) { return later ? dateTimeNextSecond() : dateTimeNow(); };
-    const auto outcome = takeSnapshot(target, clock, {command.changed});
-    if (outcome.kind != SnapshotOutcome::Kind::failed) return true;
-    report(snapshotFailureLine(name, target, outcome.failure));
-    return false;
+    const auto outcome = takeSnapshot(target, stampClock(), {command.changed});
+    if (outcome.kind == SnapshotOutcome::Kind::failed) {
+        report(snapshotFailureLine(name, target, outcome.failure));
+        return false;
+    }
+    if (!command.keep) return true;
+    std::size_t found = 0;
+    return pruneHistory(target, *command.keep, {false, outcome.path}, found);
 }
 
 }  // namespace

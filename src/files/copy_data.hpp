@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
-// Inside the file services: opening a file to read it whole, shared by the
-// snapshot and the diff, and moving a file's bytes into a pending file,
-// shared by the plain copy and the snapshot.
+// Inside the file services, shared by the durable copy, the snapshot, the
+// restore and the diff: what a file to copy or read must be, opening such a
+// file, and moving its bytes into a pending file.
 #pragma once
 
 #include <string>
@@ -10,6 +10,10 @@
 #include "platform/platform.hpp"
 
 namespace fsnap {
+
+// What a file fsnap copies from or over must be: a plain file (links
+// followed). Anything else gives the error that names what it is.
+std::error_code refuseNonFiles(const platform::FileState& state);
 
 // Opens the file at path for reading from its start, when it is a plain
 // file (links followed); anything else is refused by what it is

@@ -90,13 +90,7 @@ DiffOutcome diffWithSnapshot(const SnapshotTarget& target, std::string_view snap
     if (auto ec = findSnapshots(target, snapshots)) return failed(Side::folder, ec, path);
     const bool isSnapshot = std::any_of(snapshots.begin(), snapshots.end(),
                                         [&](const SnapshotInfo& snapshot) { return snapshot.path == path; });
-    if (!isSnapshot) {
-        // Say what is there instead, or that nothing is.
-        platform::File other;
-        platform::FileState otherState;
-        auto ec = openPlainFile(path, other, otherState);
-        return failed(Side::snapshot, ec ? ec : make_error_code(Error::notRegularFile), path);
-    }
+    if (!isSnapshot) return failed(Side::snapshot, whyNoSnapshot(path), path);
     platform::File file;
     platform::FileState state;
     if (auto ec = openPlainFile(target.source, file, state)) return failed(Side::file, ec, path);

@@ -47,8 +47,8 @@ DiffOutcome diffWithNewest(const SnapshotTarget& target, std::string_view fileLa
 
 // Compares the snapshot named snapshotName (a stamp, "_" and the file's
 // name) in target's snapshot folder with target's file. Only one of the
-// file's snapshots is compared: a name in the folder that is not one (a
-// link, a folder) is refused, by what it is where it can be told.
+// file's snapshots is compared: anything else by that name is refused
+// (whyNoSnapshot says why).
 DiffOutcome diffWithSnapshot(const SnapshotTarget& target, std::string_view snapshotName,
                              std::string_view fileLabel);
 

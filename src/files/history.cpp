@@ -5,6 +5,8 @@
 #include <memory>
 #include <tuple>
 
+#include "files/copy_data.hpp"
+
 namespace fsnap {
 
 std::error_code findSnapshots(const SnapshotTarget& target, std::vector<SnapshotInfo>& snapshots,
@@ -28,6 +30,13 @@ std::error_code findSnapshots(const SnapshotTarget& target, std::vector<Snapshot
         return std::tie(a.time, a.path) < std::tie(b.time, b.path);
     });
     return {};
+}
+
+std::error_code whyNoSnapshot(const std::string& path) {
+    platform::FileState state;
+    if (auto ec = platform::stateOfPath(path, state)) return ec;
+    if (auto ec = refuseNonFiles(state)) return ec;
+    return Error::notSnapshot;
 }
 
 namespace {

@@ -1,11 +1,15 @@
 // SPDX-License-Identifier: MIT
 #include "files/policy.hpp"
 
+#include <chrono>
+#include <unordered_set>
+
 namespace fsnap {
 namespace {
 
+using Unit = PolicyTerm::Unit;
+
 std::optional<PolicyTerm> parseTerm(std::string_view text) {
-    using Unit = PolicyTerm::Unit;
     PolicyTerm term;
     if (!text.empty()) {
         switch (text.back()) {
@@ -41,7 +45,60 @@ std::optional<PolicyTerm> parseTerm(std::string_view text) {
     return term;
 }
 
+// The days since 1970 of a reading's date.
+std::int64_t dayNumber(const platform::LocalTime& time) {
+    using namespace std::chrono;
+    const sys_days day{year{time.year} / time.month / time.day};
+    return day.time_since_epoch().count();
+}
+
+// A number that names the period of unit a reading falls in: equal for
+// readings in one period, different for readings in different ones.
+std::int64_t periodOf(Unit unit, const platform::LocalTime& time) {
+    switch (unit) {
+        case Unit::newest:
+            break;
+        case Unit::hour:
+            return dayNumber(time) * 24 + time.hour;
+        case Unit::day:
+            return dayNumber(time);
+        case Unit::week: {
+            // The Monday that starts the week.
+            const std::int64_t day = dayNumber(time);
+            const std::chrono::weekday weekday{std::chrono::sys_days{std::chrono::days{day}}};
+            return day - static_cast<std::int64_t>(weekday.iso_encoding() - 1);
+        }
+        case Unit::month:
+            return std::int64_t{time.year} * 12 + time.month;
+        case Unit::year:
+            return time.year;
+    }
+    return 0;
+}
+
+// Marks what one term keeps, walking back from the newest snapshot: the
+// count newest, or the first snapshot met in each of the first count
+// periods met.
+void markKept(const PolicyTerm& term, const std::vector<platform::LocalTime>& times,
+              std::vector<bool>& kept) {
+    const std::size_t size = times.size();
+    if (term.unit == Unit::newest) {
+        for (std::size_t i = 0; i < size && i < term.count; ++i) kept[size - 1 - i] = true;
+        return;
+    }
+    std::unordered_set<std::int64_t> seen;
+    for (std::size_t i = size; i-- > 0 && seen.size() < term.count;)
+        if (seen.insert(periodOf(term.unit, times[i])).second) kept[i] = true;
+}
+
 }  // namespace
+
+std::vector<bool> keptBy(const Policy& policy, const std::vector<platform::LocalTime>& times) {
+    std::vector<bool> kept(times.size(), false);
+    for (const auto& term : policy.terms) markKept(term, times, kept);
+    if (!kept.empty()) kept.back() = true;
+    return kept;
+}
 
 std::optional<Policy> parsePolicy(std::string_view text) {
     Policy policy;

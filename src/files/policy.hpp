@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/platform.hpp"
+
 namespace fsnap {
 
 struct PolicyTerm {
@@ -39,5 +41,14 @@ struct Policy {
 // from 1 to 1,000,000 written without sign or leading zero, then nothing or
 // one of h, d, w, m, y. Anything else gives nothing.
 std::optional<Policy> parsePolicy(std::string_view text);
+
+// Which snapshots the policy keeps, given the local reading of each one's
+// time, oldest first: one flag for each. A period term keeps, for each of
+// the last N periods that hold a snapshot, counted back from the newest
+// snapshot, the newest snapshot of that period. Periods are calendar
+// periods of the readings: an hour is a date and an hour of the clock, so
+// the hour repeated when daylight saving ends is one; weeks run from Monday
+// to Sunday. The newest snapshot is always kept.
+std::vector<bool> keptBy(const Policy& policy, const std::vector<platform::LocalTime>& times);
 
 }  // namespace fsnap

@@ -185,7 +185,7 @@ private:
                 if (ec != std::errc::file_exists) return fail(Side::write, ec);
             } else if (found) {
                 return fail(Side::write, found);
-            } else if (sameMoment(existing, begun_, fresh.modified)) {
+            } else if (!options_.neverReplace && sameMoment(existing, begun_, fresh.modified)) {
                 if (auto ec = pending.publish(path, true)) return fail(Side::write, ec);
                 path_ = path;
                 replaced_ = true;

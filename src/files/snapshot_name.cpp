@@ -21,8 +21,8 @@ bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
 std::string formatStamp(const StampFields& fields) {
     char text[32];
-    std::snprintf(text, sizeof text, "%02d.%02d.%02d.%02d.%02d.%02d", fields.year % 100, fields.month, fields.day,
-                  fields.hour, fields.minute, fields.second);
+    std::snprintf(text, sizeof text, "%02d.%02d.%02d.%02d.%02d.%02d", fields.year % 100, fields.month,
+                  fields.day, fields.hour, fields.minute, fields.second);
     return text;
 }
 

@@ -15,20 +15,20 @@ constexpr std::int64_t secondsPerDay = 86'400;
 std::int64_t asIfUtc(const platform::LocalTime& local) {
     using namespace std::chrono;
     const sys_days day{year{local.year} / local.month / local.day};
-    return day.time_since_epoch().count() * secondsPerDay + local.hour * 3600 + local.minute * 60 + local.second;
+    return day.time_since_epoch().count() * secondsPerDay + local.hour * 3600 + local.minute * 60 +
+           local.second;
 }
 
 bool sameReading(const platform::LocalTime& a, const platform::LocalTime& b) {
-    return a.year == b.year && a.month == b.month && a.day == b.day && a.hour == b.hour && a.minute == b.minute &&
-           a.second == b.second;
-}
-
-// Seconds, rounded down, of a time in nanoseconds.
-std::int64_t floorSeconds(std::int64_t nanoseconds) {
-    return nanoseconds / nanosecondsPerSecond - (nanoseconds % nanosecondsPerSecond < 0 ? 1 : 0);
+    return a.year == b.year && a.month == b.month && a.day == b.day && a.hour == b.hour &&
+           a.minute == b.minute && a.second == b.second;
 }
 
 }  // namespace
+
+std::int64_t secondsOf(std::int64_t nanoseconds) {
+    return nanoseconds / nanosecondsPerSecond - (nanoseconds % nanosecondsPerSecond < 0 ? 1 : 0);
+}
 
 std::vector<std::int64_t> momentsReadingAs(const platform::LocalTime& local, const LocalReading& reading) {
     const std::int64_t utc = asIfUtc(local);
@@ -52,7 +52,7 @@ std::vector<std::int64_t> momentsReadingAs(const platform::LocalTime& local, con
 }
 
 std::int64_t snapshotTime(const StampFields& stamp, std::int64_t modified, const LocalReading& reading) {
-    const std::int64_t modifiedSecond = floorSeconds(modified);
+    const std::int64_t modifiedSecond = secondsOf(modified);
     // The stamp's year is the last two digits of a year counted 543 ahead;
     // its century is one of the three around the modification time's.
     const int shiftedYear = reading(modifiedSecond).year + stampYearShift;
@@ -60,10 +60,15 @@ std::int64_t snapshotTime(const StampFields& stamp, std::int64_t modified, const
     bool found = false;
     std::int64_t nearest = 0;
     for (int c = century - 1; c <= century + 1; ++c) {
-        const platform::LocalTime local{c * 100 + stamp.year - stampYearShift, stamp.month, stamp.day,
-                                        stamp.hour, stamp.minute, stamp.second};
+        const platform::LocalTime local{c * 100 + stamp.year - stampYearShift,
+                                        stamp.month,
+                                        stamp.day,
+                                        stamp.hour,
+                                        stamp.minute,
+                                        stamp.second};
         for (const std::int64_t moment : momentsReadingAs(local, reading)) {
-            if (!found || std::llabs(moment - modifiedSecond) < std::llabs(nearest - modifiedSecond)) nearest = moment;
+            if (!found || std::llabs(moment - modifiedSecond) < std::llabs(nearest - modifiedSecond))
+                nearest = moment;
             found = true;
         }
     }

@@ -25,6 +25,10 @@ using LocalReading = std::function<platform::LocalTime(std::int64_t seconds)>;
 // moments read with the offset before and after the jump.
 std::vector<std::int64_t> momentsReadingAs(const platform::LocalTime& local, const LocalReading& reading);
 
+// The whole seconds since 1970 of a time in nanoseconds, rounded down (to
+// the second a clock shows).
+std::int64_t secondsOf(std::int64_t nanoseconds);
+
 // How far a modification time may stray from its stamp's moment before
 // the snapshot counts as copied without its times.
 inline constexpr std::int64_t stampTolerance = std::int64_t{48} * 3600;

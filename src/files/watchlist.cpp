@@ -7,6 +7,7 @@
 
 #include "files/files.hpp"
 #include "platform/platform.hpp"
+#include "platform/utf.hpp"
 
 namespace fsnap {
 namespace {
@@ -93,28 +94,9 @@ bool startsAMark(std::string_view data) {
            (data.size() < utf16Mark.size() && utf16Mark.starts_with(data));
 }
 
-void appendUtf8(std::uint32_t c, std::string& out) {
-    const auto byte = [](std::uint32_t b) { return static_cast<char>(b); };
-    if (c < 0x80) {
-        out += byte(c);
-    } else if (c < 0x800) {
-        out += byte(0xC0 | (c >> 6));
-        out += byte(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += byte(0xE0 | (c >> 12));
-        out += byte(0x80 | ((c >> 6) & 0x3F));
-        out += byte(0x80 | (c & 0x3F));
-    } else {
-        out += byte(0xF0 | (c >> 18));
-        out += byte(0x80 | ((c >> 12) & 0x3F));
-        out += byte(0x80 | ((c >> 6) & 0x3F));
-        out += byte(0x80 | (c & 0x3F));
-    }
-}
-
-// Turns UTF-16 little-endian bytes, handed in pieces, into UTF-8. A
-// surrogate without its partner, and a last odd byte, become U+FFFD.
-class Utf16Decoder {
+// Turns UTF-16 little-endian bytes, handed in pieces, into UTF-8 (with the
+// rules of platform::utf16ToUtf8). A last odd byte becomes U+FFFD.
+class Utf16Bytes {
 public:
     void decode(std::string_view bytes, std::string& out) {
         for (const char b : bytes) {
@@ -124,40 +106,19 @@ public:
                 continue;
             }
             haveLow_ = false;
-            unit(static_cast<std::uint32_t>(low_ | (static_cast<std::uint8_t>(b) << 8)), out);
+            units_.add(static_cast<char32_t>(low_ | (static_cast<std::uint8_t>(b) << 8)), out);
         }
     }
 
     void finish(std::string& out) {
-        if (high_ != 0) appendUtf8(replacement, out);
-        if (haveLow_) appendUtf8(replacement, out);
-        high_ = 0;
+        units_.finish(out);
+        if (haveLow_) platform::appendUtf8(platform::replacementCharacter, out);
         haveLow_ = false;
     }
 
 private:
-    static constexpr std::uint32_t replacement = 0xFFFD;
-
-    void unit(std::uint32_t u, std::string& out) {
-        const bool isHigh = u >= 0xD800 && u <= 0xDBFF;
-        const bool isLow = u >= 0xDC00 && u <= 0xDFFF;
-        if (high_ != 0) {
-            if (isLow) {
-                appendUtf8(0x10000 + ((high_ - 0xD800) << 10) + (u - 0xDC00), out);
-                high_ = 0;
-                return;
-            }
-            appendUtf8(replacement, out);
-            high_ = 0;
-        }
-        if (isHigh)
-            high_ = u;
-        else
-            appendUtf8(isLow ? replacement : u, out);
-    }
-
-    std::uint32_t high_ = 0;  // a high surrogate waiting for its partner
-    std::uint8_t low_ = 0;    // the first byte of a unit
+    platform::Utf16Decoder units_;
+    std::uint8_t low_ = 0;  // the first byte of a unit
     bool haveLow_ = false;
 };
 
@@ -212,7 +173,7 @@ private:
     bool atStart_ = true;
     bool ended_ = false;
     bool utf16_ = false;
-    Utf16Decoder decoder_;
+    Utf16Bytes decoder_;
     std::string decoded_;
 };
 

@@ -125,19 +125,25 @@ std::error_code makeDirectory(const std::string& path);
 // True when path names an existing directory (links followed).
 bool isDirectory(const std::string& path);
 
+// The path of the file that path leads to: when path is a symbolic link,
+// the path of the file at the end of its links; path itself otherwise. A
+// link that leads nowhere gives errc::no_such_file_or_directory.
+std::error_code finalPath(const std::string& path, std::string& target);
+
 // Removes a file.
 std::error_code removeFile(const std::string& path);
 
 // Removes an empty directory.
 std::error_code removeDirectory(const std::string& path);
 
-// A new snapshot file while it is being written. It lives in the snapshot
-// folder so that naming it is a rename within one file system, but under no
-// name a snapshot could have: where the system allows, under no name at all
+// A new file while it is being written: a snapshot, or the bytes a restore
+// puts in place of a file. It lives in the folder of the name it is to get,
+// so that naming it is a rename within one file system, but under no name a
+// snapshot could have: where the system allows, under no name at all
 // (Linux: O_TMPFILE), otherwise as a hidden, uniquely named file. Until it
 // is published, it is removed when this object goes away, and also when the
 // process is interrupted (see prepareProcess), so a failed or interrupted
-// snapshot leaves nothing behind.
+// copy leaves nothing behind.
 class PendingFile {
 public:
     PendingFile() = default;
@@ -163,6 +169,14 @@ public:
     // and errc::file_exists is returned; with replace true it is replaced
     // atomically.
     std::error_code publish(const std::string& path, bool replace);
+
+    // Gives the complete, synced file the name of the existing file at path
+    // (in the same folder) in one step, replacing it, and closes it. What
+    // protects the replaced file goes over to the new one: on POSIX its
+    // permission bits, and its owner and group where the system lets this
+    // user give them; on Windows its attributes and access list. A program
+    // that holds the file for a moment is waited for, as by publish.
+    std::error_code publishOver(const std::string& path);
 
     // Closes and removes a file that was not published; the error says why
     // it could not be removed.

@@ -15,6 +15,8 @@
 #include <ctime>
 #include <utility>
 
+#include "platform/hidden_names.hpp"
+
 #ifdef __linux__
 #include <linux/fs.h>
 #include <sys/ioctl.h>
@@ -288,24 +290,19 @@ std::error_code nameUnnamedFile(int fd, const std::string& path) {
 }
 
 // Gives the open unnamed file fd a hidden name in folder that no other entry
-// has (see createHiddenFile), and says which.
+// has, and says which.
 std::error_code nameHidden(int fd, const std::string& folder, std::string& path) {
-    static unsigned counter = 0;
-    const std::string prefix = folder + "/.fsnap-" + std::to_string(processId()) + "-link-";
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        std::string candidate = prefix + std::to_string(counter++) + ".tmp";
-        // Armed before the name exists: an interrupt in between finds
-        // nothing to remove, one after it removes the name.
-        removeOnInterrupt(candidate);
-        auto ec = nameUnnamedFile(fd, candidate);
-        if (!ec) {
-            path = std::move(candidate);
-            return {};
-        }
-        keepOnInterrupt();
-        if (ec != std::errc::file_exists) return ec;
-    }
-    return std::make_error_code(std::errc::file_exists);
+    return tryHiddenNames(
+        folder,
+        [&](const std::string& name) {
+            // Armed before the name exists: an interrupt in between finds
+            // nothing to remove, one after it removes the name.
+            removeOnInterrupt(name);
+            auto ec = nameUnnamedFile(fd, name);
+            if (ec) keepOnInterrupt();
+            return ec;
+        },
+        path);
 }
 
 }  // namespace
@@ -393,6 +390,29 @@ std::error_code PendingFile::publish(const std::string& path, bool replace) {
     }
     open_ = false;
     return {};
+}
+
+// The replaced file's owner and group go first, since a change of owner
+// clears the set-user-ID and set-group-ID bits. Only root may give a file
+// away, and a user only to a group of their own: where the system refuses,
+// the new file stays the user's, as with any program that saves a file by
+// renaming a new one over it.
+std::error_code PendingFile::publishOver(const std::string& path) {
+    if (!open_) return std::make_error_code(std::errc::bad_file_descriptor);
+    if (hasNul(path)) return invalidPath();
+    struct stat replaced {};
+    if (::stat(path.c_str(), &replaced) == -1) return lastError();
+    const int fd = fdOf(file_);
+    struct stat own {};
+    if (::fstat(fd, &own) == -1) return lastError();
+    if (own.st_uid != replaced.st_uid && ::fchown(fd, replaced.st_uid, static_cast<gid_t>(-1)) == -1 &&
+        errno != EPERM)
+        return lastError();
+    if (own.st_gid != replaced.st_gid && ::fchown(fd, static_cast<uid_t>(-1), replaced.st_gid) == -1 &&
+        errno != EPERM)
+        return lastError();
+    if (::fchmod(fd, replaced.st_mode & 07777) == -1) return lastError();
+    return publish(path, true);
 }
 
 std::error_code PendingFile::discard() {

@@ -5,7 +5,6 @@
 #include "platform/platform.hpp"
 
 #include <algorithm>
-#include <climits>
 #include <cstddef>
 #include <cstring>
 #include <memory>
@@ -13,6 +12,9 @@
 #include <utility>
 #include <vector>
 
+#include "platform/hidden_names.hpp"
+#include "platform/utf.hpp"
+#include "platform/windows_command_line.hpp"
 #include "platform/windows_paths.hpp"
 
 #include <windows.h>
@@ -21,8 +23,6 @@
 
 namespace fsnap::platform {
 namespace {
-
-using windows::utf8ToWide;
 
 std::error_code lastError() { return {static_cast<int>(::GetLastError()), std::system_category()}; }
 
@@ -35,17 +35,6 @@ constexpr std::size_t maxChunk = 1u << 30;
 
 DWORD chunk(std::size_t size) { return static_cast<DWORD>(std::min(size, maxChunk)); }
 
-// UTF-16 to UTF-8; an unpaired surrogate becomes U+FFFD.
-std::string wideToUtf8(std::wstring_view wide) {
-    if (wide.empty()) return {};
-    const int wideSize = static_cast<int>(std::min<std::size_t>(wide.size(), INT_MAX));
-    const int size = ::WideCharToMultiByte(CP_UTF8, 0, wide.data(), wideSize, nullptr, 0, nullptr, nullptr);
-    if (size <= 0) return {};
-    std::string text(static_cast<std::size_t>(size), '\0');
-    ::WideCharToMultiByte(CP_UTF8, 0, wide.data(), wideSize, text.data(), size, nullptr, nullptr);
-    return text;
-}
-
 // Every path fsnap hands to the system passes through here. A NUL byte would
 // end the wide string early and name another file, so such a path is refused.
 // The path is made full by GetFullPathNameW, which applies Windows' own
@@ -55,7 +44,7 @@ std::string wideToUtf8(std::wstring_view wide) {
 // to the system as it is, which then says what is wrong with it.
 std::error_code widenPath(const std::string& path, std::wstring& wide) {
     if (path.find('\0') != std::string::npos) return systemError(ERROR_INVALID_NAME);
-    wide = utf8ToWide(path);
+    wide = utf8ToUtf16(path);
     if (windows::isExtendedPath(wide)) return {};
     std::wstring full(MAX_PATH, L'\0');
     for (;;) {
@@ -150,7 +139,7 @@ std::error_code writeText(DWORD which, std::string_view text) {
         std::size_t written = 0;
         return writeAllTo(handle, text.data(), text.size(), written);
     }
-    const std::wstring wide = utf8ToWide(text);
+    const std::wstring wide = utf8ToUtf16(text);
     for (std::size_t done = 0; done < wide.size();) {
         DWORD n = 0;
         if (!::WriteConsoleW(handle, wide.data() + done, chunk(wide.size() - done), &n, nullptr))
@@ -158,60 +147,6 @@ std::error_code writeText(DWORD which, std::string_view text) {
         done += n;
     }
     return {};
-}
-
-bool blank(wchar_t c) { return c == L' ' || c == L'\t'; }
-
-// Splits a command line the way the Microsoft C runtime does. The program's
-// name ends at the first blank outside quotes, and quotes in it only group
-// (a path cannot hold one). In the arguments, blanks and tabs separate, double quotes group (two
-// quotes within quotes stand for one), and backslashes are literal unless
-// they precede a quote: 2n backslashes then give n, and 2n+1 give n and a
-// literal quote. A line of nothing but blanks gives no element at all.
-std::vector<std::wstring> splitCommandLine(std::wstring_view line) {
-    std::vector<std::wstring> args;
-    std::size_t i = 0;
-    while (i < line.size() && blank(line[i])) ++i;
-    if (i == line.size()) return args;
-
-    std::wstring program;
-    for (bool quoted = false; i < line.size() && (quoted || !blank(line[i])); ++i) {
-        if (line[i] == L'"')
-            quoted = !quoted;
-        else
-            program.push_back(line[i]);
-    }
-    args.push_back(std::move(program));
-
-    for (;;) {
-        while (i < line.size() && blank(line[i])) ++i;
-        if (i == line.size()) return args;
-        std::wstring arg;
-        bool quoted = false;
-        while (i < line.size() && (quoted || !blank(line[i]))) {
-            std::size_t backslashes = 0;
-            while (i < line.size() && line[i] == L'\\') {
-                ++backslashes;
-                ++i;
-            }
-            if (i < line.size() && line[i] == L'"') {
-                arg.append(backslashes / 2, L'\\');
-                if (backslashes % 2 == 1) {
-                    arg.push_back(L'"');
-                } else if (quoted && i + 1 < line.size() && line[i + 1] == L'"') {
-                    arg.push_back(L'"');
-                    ++i;
-                } else {
-                    quoted = !quoted;
-                }
-                ++i;
-            } else {
-                arg.append(backslashes, L'\\');
-                if (i < line.size() && (quoted || !blank(line[i]))) arg.push_back(line[i++]);
-            }
-        }
-        args.push_back(std::move(arg));
-    }
 }
 
 }  // namespace
@@ -345,6 +280,38 @@ std::error_code removeFile(const std::string& path) {
     return retryWhileHeld([&] { return ::DeleteFileW(wide.c_str()) ? std::error_code{} : lastError(); });
 }
 
+// A link is a reparse point that names another file (a symbolic link, a
+// junction); others, such as files a sync client keeps in the cloud, are
+// files themselves.
+std::error_code finalPath(const std::string& path, std::string& target) {
+    File entry;
+    if (auto ec = openWith(path, 0, OPEN_EXISTING, entry,
+                           FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT))
+        return ec;
+    FILE_ATTRIBUTE_TAG_INFO tag{};
+    if (!::GetFileInformationByHandleEx(handleOf(entry), FileAttributeTagInfo, &tag, sizeof tag))
+        return lastError();
+    if ((tag.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0 ||
+        !IsReparseTagNameSurrogate(tag.ReparseTag)) {
+        target = path;
+        return {};
+    }
+    File linked;
+    if (auto ec = openWith(path, 0, OPEN_EXISTING, linked, FILE_FLAG_BACKUP_SEMANTICS)) return ec;
+    std::wstring final(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD length = ::GetFinalPathNameByHandleW(
+            handleOf(linked), final.data(), static_cast<DWORD>(final.size()), FILE_NAME_NORMALIZED);
+        if (length == 0) return lastError();
+        // A buffer too small gives the size needed, the final NUL counted.
+        const bool fits = length < final.size();
+        final.resize(length);
+        if (fits) break;
+    }
+    target = utf16ToUtf8(final);
+    return {};
+}
+
 std::error_code removeDirectory(const std::string& path) {
     std::wstring wide;
     if (auto ec = widenPath(path, wide)) return ec;
@@ -470,41 +437,34 @@ private:
     bool encrypted_ = false;
 };
 
-// Creates a new, hidden file in folder under a name no other entry has,
-// with the same names as createHiddenFile gives (".fsnap-<process>-<n>.tmp"),
-// opened with the right to rename and remove it through its handle. While
-// fsnap holds that right, any other program that opens the file must share
-// its removal, so none can keep it from being named or removed. The file is
-// marked for removal and known to the console handler from the moment it
-// exists.
+// Creates a new, hidden file in folder under a hidden name no other entry
+// has, opened with the right to rename and remove it through its handle.
+// While fsnap holds that right, any other program that opens the file must
+// share its removal, so none can keep it from being named or removed. The
+// file is marked for removal and known to the console handler from the
+// moment it exists.
 std::error_code createPendingFile(const std::string& folder, Protection& protection, const PendingFile* owner,
                                   File& file, std::string& path) {
-    static unsigned counter = 0;
-    static const std::string process = std::to_string(processId());
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        std::string candidate = folder + "/.fsnap-" + process + "-" + std::to_string(counter++) + ".tmp";
-        std::wstring wide;
-        if (auto ec = widenPath(candidate, wide)) return ec;
-        HANDLE handle = INVALID_HANDLE_VALUE;
-        const auto ec = retryWhileHeld([&] {
-            const std::lock_guard lock(pendingLock);
-            if (interrupted) return systemError(ERROR_OPERATION_ABORTED);
-            handle = ::CreateFileW(wide.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE, shareAll,
-                                   protection.attributes(), CREATE_NEW, protection.fileAttributes(), nullptr);
-            if (handle == INVALID_HANDLE_VALUE) return lastError();
-            pendingFiles.push_back({owner, handle, candidate, setDeleteOnClose(handle, true)});
-            return std::error_code{};
-        });
-        if (!ec) {
-            file.adopt(reinterpret_cast<std::intptr_t>(handle));
-            path = std::move(candidate);
-            return {};
-        }
-        // Only a name left behind by an earlier, killed run is worth another
-        // try.
-        if (ec != std::errc::file_exists) return ec;
-    }
-    return std::make_error_code(std::errc::file_exists);
+    return tryHiddenNames(
+        folder,
+        [&](const std::string& name) {
+            std::wstring wide;
+            if (auto ec = widenPath(name, wide)) return ec;
+            HANDLE handle = INVALID_HANDLE_VALUE;
+            const auto ec = retryWhileHeld([&] {
+                const std::lock_guard lock(pendingLock);
+                if (interrupted) return systemError(ERROR_OPERATION_ABORTED);
+                handle =
+                    ::CreateFileW(wide.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE, shareAll,
+                                  protection.attributes(), CREATE_NEW, protection.fileAttributes(), nullptr);
+                if (handle == INVALID_HANDLE_VALUE) return lastError();
+                pendingFiles.push_back({owner, handle, name, setDeleteOnClose(handle, true)});
+                return std::error_code{};
+            });
+            if (!ec) file.adopt(reinterpret_cast<std::intptr_t>(handle));
+            return ec;
+        },
+        path);
 }
 
 // Sets or clears the hidden attribute of an open file, keeping the others.
@@ -596,6 +556,57 @@ std::error_code PendingFile::publish(const std::string& path, bool replace) {
     return flushed ? flushed : closed;
 }
 
+// ReplaceFileW gives the new file the replaced one's attributes and access
+// list. It opens the new file by name and shares it with no one, so the
+// handle is closed first; from then until the file is in place, it is
+// removed by name on failure (discard) or interrupt. The replaced file is
+// first opened as ReplaceFileW will open it: a program that holds it
+// without sharing its removal is waited for there, before ReplaceFileW has
+// begun anything.
+std::error_code PendingFile::publishOver(const std::string& path) {
+    if (!open_) return systemError(ERROR_INVALID_HANDLE);
+    std::wstring target;
+    std::wstring replacement;
+    if (auto ec = widenPath(path, target)) return ec;
+    if (auto ec = widenPath(path_, replacement)) return ec;
+    const HANDLE handle = handleOf(file_);
+    if (auto ec = setHidden(handle, false)) return ec;
+    {
+        const std::lock_guard lock(pendingLock);
+        const auto pending = findPending(this);
+        if (pending == pendingFiles.end()) return systemError(ERROR_INVALID_HANDLE);
+        if (pending->marked && !setDeleteOnClose(handle, false)) return lastError();
+        pending->marked = false;
+        pending->handle = INVALID_HANDLE_VALUE;
+    }
+    if (auto ec = file_.close()) return ec;
+    auto ec = retryWhileHeld([&] {
+        const HANDLE probe = ::CreateFileW(target.c_str(), DELETE, shareAll, nullptr, OPEN_EXISTING,
+                                           FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+        if (probe == INVALID_HANDLE_VALUE) return lastError();
+        ::CloseHandle(probe);
+        const std::lock_guard lock(pendingLock);
+        if (interrupted) return systemError(ERROR_OPERATION_ABORTED);
+        const auto pending = findPending(this);
+        if (pending == pendingFiles.end()) return systemError(ERROR_INVALID_HANDLE);
+        if (!::ReplaceFileW(target.c_str(), replacement.c_str(), nullptr, REPLACEFILE_WRITE_THROUGH, nullptr,
+                            nullptr)) {
+            const auto failed = lastError();
+            // The replaced file is gone and the new one kept its name: it
+            // is moved into the empty place.
+            if (failed.value() != ERROR_UNABLE_TO_MOVE_REPLACEMENT ||
+                !::MoveFileExW(replacement.c_str(), target.c_str(), MOVEFILE_WRITE_THROUGH))
+                return failed;
+        }
+        pendingFiles.erase(pending);
+        return std::error_code{};
+    });
+    if (ec) return causeOfDenial(target, ec);
+    path_.clear();
+    open_ = false;
+    return {};
+}
+
 std::error_code PendingFile::discard() {
     if (!open_) return {};
     open_ = false;
@@ -625,7 +636,9 @@ std::string fileSystemName(std::string_view name) { return windows::fileSystemNa
 bool isDeviceName(std::string_view name) { return windows::isDeviceName(name); }
 
 // NTFS, FAT and exFAT all allow 255 UTF-16 code units in a name.
-bool nameFits(const std::string& /*folder*/, std::string_view name) { return utf8ToWide(name).size() <= 255; }
+bool nameFits(const std::string& /*folder*/, std::string_view name) {
+    return utf8ToUtf16(name).size() <= 255;
+}
 
 // Windows offers no copy between two open handles; the byte loop serves.
 FastCopy copyInSystem(File& /*src*/, File& /*dst*/, std::error_code& /*error*/) {
@@ -672,7 +685,7 @@ std::string errorText(const std::error_code& ec) {
         FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
         code, 0, reinterpret_cast<LPWSTR>(&buffer), 0, nullptr);
     if (length == 0) return "system error " + std::to_string(code);
-    std::string text = wideToUtf8(std::wstring_view(buffer, length));
+    std::string text = utf16ToUtf8(std::wstring_view(buffer, length));
     ::LocalFree(buffer);
     return windows::trimmedMessage(std::move(text));
 }
@@ -681,7 +694,7 @@ std::string errorText(const std::error_code& ec) {
 // command line holds every name as the user typed it.
 std::vector<std::string> arguments(int /*argc*/, char** /*argv*/) {
     std::vector<std::string> result;
-    for (const auto& arg : splitCommandLine(::GetCommandLineW())) result.push_back(wideToUtf8(arg));
+    for (const auto& arg : windows::splitCommandLine(::GetCommandLineW())) result.push_back(utf16ToUtf8(arg));
     return result;
 }
 

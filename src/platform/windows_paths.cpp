@@ -2,8 +2,6 @@
 // The pure part of the Windows platform layer (see windows_paths.hpp).
 #include "platform/windows_paths.hpp"
 
-#include "platform/utf8.hpp"
-
 #include <algorithm>
 #include <array>
 
@@ -40,29 +38,6 @@ std::string upperAscii(std::string_view text) {
 bool endsWith(const std::string& text, std::string_view end) { return text.ends_with(end); }
 
 }  // namespace
-
-std::wstring utf8ToWide(std::string_view text) {
-    std::wstring wide;
-    wide.reserve(text.size());
-    while (!text.empty()) {
-        char32_t code = 0;
-        const std::size_t length = decodeUtf8(text, code);
-        if (length == 0) {
-            wide.push_back(L'\xFFFD');
-            text.remove_prefix(1);
-            continue;
-        }
-        if (code >= 0x10000) {
-            code -= 0x10000;
-            wide.push_back(static_cast<wchar_t>(0xD800 + (code >> 10)));
-            wide.push_back(static_cast<wchar_t>(0xDC00 + (code & 0x3FF)));
-        } else {
-            wide.push_back(static_cast<wchar_t>(code));
-        }
-        text.remove_prefix(length);
-    }
-    return wide;
-}
 
 bool isExtendedPath(std::wstring_view path) { return path.starts_with(extendedPrefix); }
 

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
 // The pure part of the Windows platform layer: how Windows spells paths and
-// names, and how its message texts end. No system call is made here, so
-// these rules are tested on every build machine; windows.cpp applies them.
+// names, how its message texts end, and when a copy keeps an access list.
+// No system call is made here, so these rules are tested on every build
+// machine; the Windows files of the platform layer apply them.
 #pragma once
 
 #include <cstddef>
@@ -11,13 +12,6 @@
 #include <vector>
 
 namespace fsnap::platform::windows {
-
-// UTF-8 to UTF-16. Every byte that begins no well-formed sequence (a stray
-// continuation byte, an overlong form, a surrogate, a value past U+10FFFF,
-// a sequence cut short) becomes U+FFFD, the same on every Windows version
-// (MultiByteToWideChar's treatment of broken input has changed between
-// releases).
-std::wstring utf8ToWide(std::string_view text);
 
 // Whether path is already in the extended form "\\?\...", which the system
 // takes as it is, without any normalisation of its own.

@@ -19,6 +19,7 @@
 
 #include "entry_faults.hpp"
 #include "file_bytes.hpp"
+#include "permissions_posix.hpp"
 #include "process.hpp"
 #include "scoped_temp_dir.hpp"
 
@@ -33,42 +34,6 @@ using test::runFsnap;
 using test::RunOptions;
 using test::RunResult;
 using test::writeFile;
-
-// Capabilities that let root read and write past permission bits.
-const char* const setprivWithoutOverride =
-    "setpriv --inh-caps=-dac_override,-dac_read_search --bounding-set=-dac_override,-dac_read_search";
-
-bool runningAsRoot() { return ::geteuid() == 0; }
-
-std::string permissionsUntestable() {
-    if (runningAsRoot() && std::system("setpriv --version >/dev/null 2>&1") != 0)
-        return "root ignores permission bits, and setpriv (util-linux) is missing to run fsnap without that "
-               "power";
-    return {};
-}
-
-// Runs fsnap over the watch list so that permission bits hold for it: as
-// it is for an ordinary user, and through setpriv without the capabilities
-// that let root pass them when the tests run as root.
-RunResult runHeldToPermissions(const RunOptions& options) {
-    if (!runningAsRoot()) return runFsnap({}, options);
-    const std::string binary = test::fsnapBinary();
-    const fs::path script = fs::temp_directory_path() / ("fsnap-setpriv-" + std::to_string(::getpid()));
-    writeFile(script,
-              std::string("#!/bin/sh\nexec ") + setprivWithoutOverride + " '" + binary + "' \"$@\"\n");
-    fs::permissions(script, fs::perms::owner_all);
-    const char* const variable = "FSNAP_TEST_BINARY";
-    std::optional<std::string> previous;
-    if (const char* value = std::getenv(variable)) previous = value;
-    ::setenv(variable, script.c_str(), 1);
-    RunResult run = runFsnap({}, options);
-    if (previous)
-        ::setenv(variable, previous->c_str(), 1);
-    else
-        ::unsetenv(variable);
-    fs::remove(script);
-    return run;
-}
 
 std::string fileSizeLimitUntestable() {
     return test::canLimitFileSize() ? std::string() : "cannot limit the file size here";
@@ -110,8 +75,8 @@ const EntryFault posixEntryFaults[] = {
      "fsnap: cannot read 'b.txt': " + std::generic_category().message(EACCES) + "\n",
      true,
      {},
-     runHeldToPermissions,
-     permissionsUntestable},
+     [](const RunOptions& options) { return test::runHeldToPermissions({}, options); },
+     test::permissionsUntestable},
     {"UnwritableFolder",
      "b.txt",
      [] {
@@ -126,8 +91,8 @@ const EntryFault posixEntryFaults[] = {
          "\n",
      false,
      {},
-     runHeldToPermissions,
-     permissionsUntestable},
+     [](const RunOptions& options) { return test::runHeldToPermissions({}, options); },
+     test::permissionsUntestable},
     // The copy fails part-way, after the folder was made for it: the
     // folder goes again (or, when it was there before, stays as it was).
     {"CopyFailsAfterTheFolderWasMade",

@@ -23,6 +23,7 @@
 
 #include "faults.hpp"
 #include "mounts_posix.hpp"
+#include "pending_posix.hpp"
 #include "traced_run_posix.hpp"
 
 namespace fsnap {
@@ -30,12 +31,16 @@ namespace {
 
 namespace fs = std::filesystem;
 using test::countLines;
+using test::hiddenFiles;
 using test::holdAt;
 using test::listFolder;
 using test::patternBytes;
+using test::Pending;
+using test::pendingKinds;
 using test::readFile;
 using test::runFsnap;
 using test::RunOptions;
+using test::takesUnnamedFiles;
 using test::TracedOptions;
 using test::TracedRun;
 using test::writeFile;
@@ -82,28 +87,6 @@ unsigned pendingFileMode(pid_t pid, const std::string& folder) {
     return 07777 + 1;
 }
 
-// Hidden pending files anywhere under the working folder.
-Names hiddenFiles() {
-    Names found;
-    for (const auto& entry : fs::recursive_directory_iterator("."))
-        if (entry.path().filename().string().starts_with(".fsnap-")) found.push_back(entry.path().string());
-    return found;
-}
-
-// Whether the file system of folder takes unnamed files (O_TMPFILE).
-bool takesUnnamedFiles(const std::string& folder) {
-    const int fd = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
-    if (fd == -1) return false;
-    ::close(fd);
-    return true;
-}
-
-// How fsnap makes its pending file: unnamed (O_TMPFILE) where the file
-// system takes that, else under a hidden name.
-enum class Pending { unnamed, named };
-
-const char* describe(Pending pending) { return pending == Pending::unnamed ? "unnamed" : "named"; }
-
 class SnapshotRun : public testing::Test {
 protected:
     void SetUp() override {
@@ -137,15 +120,6 @@ protected:
         options.strace.insert(options.strace.end(),
                               {"-e", "inject=openat:error=EOPNOTSUPP:when=" + std::to_string(index)});
         return options;
-    }
-
-    // Both kinds where the file system takes unnamed files; else only the
-    // named one, which is then what fsnap makes anyway.
-    static std::vector<Pending> pendingKinds() {
-        if (takesUnnamedFiles(".")) return {Pending::unnamed, Pending::named};
-        std::cout
-            << "[ note     ] this file system refuses unnamed files; only the named pending file is tested\n";
-        return {Pending::named};
     }
 
     test::ScopedTempDir dir_;
@@ -184,7 +158,7 @@ TEST_F(SnapshotRun, PendingFileHasTheSnapshotsModeFromItsFirstMoment) {
     for (const Pending pending : pendingKinds()) {
         for (const auto& c : cases) {
             const unsigned expected = c.mode & 0666u & ~static_cast<unsigned>(c.umask);
-            SCOPED_TRACE(std::string(describe(pending)) + ", source " + octal(c.mode) + ", umask " +
+            SCOPED_TRACE(std::string(test::describe(pending)) + ", source " + octal(c.mode) + ", umask " +
                          octal(static_cast<unsigned>(c.umask)));
             fs::remove_all("_big.bin");
             fs::create_directory("_big.bin");
@@ -290,7 +264,7 @@ TEST_F(SnapshotRun, InterruptInTheMiddleOfACopyLeavesNothing) {
     for (const bool firstSnapshot : {false, true}) {
         for (const Pending pending : pendingKinds()) {
             for (const auto& sig : signals) {
-                SCOPED_TRACE(std::string(describe(pending)) + ", " + sig.name +
+                SCOPED_TRACE(std::string(test::describe(pending)) + ", " + sig.name +
                              (firstSnapshot ? ", first snapshot" : ", folder with an earlier snapshot"));
                 fs::remove_all("_big.bin");
                 if (!firstSnapshot) {

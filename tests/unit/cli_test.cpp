@@ -91,7 +91,8 @@ TEST(CommandLine, OptionValues) {
     const struct {
         const char* seconds;
         unsigned milliseconds;
-    } settles[] = {{"0.1", 100}, {"0.2", 200}, {"2", 2000}, {"1.25", 1250}, {"3600", 3'600'000}, {"3600.0", 3'600'000}};
+    } settles[] = {{"0.1", 100},   {"0.2", 200},        {"2", 2000},
+                   {"1.25", 1250}, {"3600", 3'600'000}, {"3600.0", 3'600'000}};
     for (const auto& c : settles) {
         SCOPED_TRACE(c.seconds);
         const Command watch = read({"--watch", "--settle", c.seconds});
@@ -108,13 +109,18 @@ TEST(CommandLine, UsageErrors) {
         Args args;
         const char* line;
     } cases[] = {
-        {{"--lst", "a"}, "fsnap: unknown option '--lst'; to snapshot a file of that name: fsnap -- '--lst'\n"},
+        {{"--lst", "a"},
+         "fsnap: unknown option '--lst'; to snapshot a file of that name: fsnap -- '--lst'\n"},
         {{"---"}, "fsnap: unknown option '---'; to snapshot a file of that name: fsnap -- '---'\n"},
         {{"--Help"}, "fsnap: unknown option '--Help'; to snapshot a file of that name: fsnap -- '--Help'\n"},
-        {{"--help="}, "fsnap: option '--help' takes no value; to snapshot a file of that name: fsnap -- '--help='\n"},
-        {{"--list=x"}, "fsnap: option '--list' takes no value; to snapshot a file of that name: fsnap -- '--list=x'\n"},
-        {{"--keep"}, "fsnap: option '--keep' needs a value; to snapshot a file of that name: fsnap -- '--keep'\n"},
-        {{"--prune"}, "fsnap: option '--prune' needs a value; to snapshot a file of that name: fsnap -- '--prune'\n"},
+        {{"--help="},
+         "fsnap: option '--help' takes no value; to snapshot a file of that name: fsnap -- '--help='\n"},
+        {{"--list=x"},
+         "fsnap: option '--list' takes no value; to snapshot a file of that name: fsnap -- '--list=x'\n"},
+        {{"--keep"},
+         "fsnap: option '--keep' needs a value; to snapshot a file of that name: fsnap -- '--keep'\n"},
+        {{"--prune"},
+         "fsnap: option '--prune' needs a value; to snapshot a file of that name: fsnap -- '--prune'\n"},
         {{"--keep", "5x", "a"},
          "fsnap: option '--keep': '5x' is not a policy (terms such as 10, 24h, 30d, 8w, 12m, 10y, joined by "
          "commas); to snapshot files of those names: fsnap -- '--keep' '5x'\n"},
@@ -125,7 +131,8 @@ TEST(CommandLine, UsageErrors) {
          "fsnap: option '--settle': '0.05' is not a number of seconds from 0.1 to 3600; to snapshot files of "
          "those names: fsnap -- '--settle' '0.05'\n"},
         {{"--list", "--diff"},
-         "fsnap: '--diff' cannot go with '--list': one action at a time; to snapshot a file of that name: fsnap "
+         "fsnap: '--diff' cannot go with '--list': one action at a time; to snapshot a file of that name: "
+         "fsnap "
          "-- '--diff'\n"},
         {{"--help", "--version"},
          "fsnap: '--version' cannot go with '--help': one action at a time; to snapshot a file of that name: "
@@ -133,15 +140,18 @@ TEST(CommandLine, UsageErrors) {
         {{"--list", "--list"},
          "fsnap: option '--list' is given twice; to snapshot a file of that name: fsnap -- '--list'\n"},
         {{"--dry-run", "a"},
-         "fsnap: '--dry-run' goes only with '--prune'; to snapshot a file of that name: fsnap -- '--dry-run'\n"},
+         "fsnap: '--dry-run' goes only with '--prune'; to snapshot a file of that name: fsnap -- "
+         "'--dry-run'\n"},
         {{"--changed", "--list"},
          "fsnap: '--changed' goes only with taking snapshots or '--watch'; to snapshot a file of that name: "
          "fsnap -- '--changed'\n"},
         {{"--keep", "3", "--prune", "2"},
-         "fsnap: '--keep' goes only with taking snapshots or '--watch'; to snapshot files of those names: fsnap "
+         "fsnap: '--keep' goes only with taking snapshots or '--watch'; to snapshot files of those names: "
+         "fsnap "
          "-- '--keep' '3'\n"},
         {{"--settle", "1", "a"},
-         "fsnap: '--settle' goes only with '--watch'; to snapshot files of those names: fsnap -- '--settle' '1'\n"},
+         "fsnap: '--settle' goes only with '--watch'; to snapshot files of those names: fsnap -- '--settle' "
+         "'1'\n"},
         {{"--"}, "fsnap: nothing to snapshot: no file name after '--' (see fsnap --help)\n"},
         {{"--list", "--"}, "fsnap: nothing to list: no file name after '--' (see fsnap --help)\n"},
         {{"--restore"},
@@ -160,7 +170,8 @@ TEST(CommandLine, UsageErrors) {
 }
 
 TEST(CommandLine, SettleSecondsAreChecked) {
-    for (const char* bad : {"", "0", "0.09", "3600.001", "3601", "-1", "+1", "1e2", ".5", "5.", "1,5", "2s", " 1"}) {
+    for (const char* bad :
+         {"", "0", "0.09", "3600.001", "3601", "-1", "+1", "1e2", ".5", "5.", "1,5", "2s", " 1"}) {
         SCOPED_TRACE(bad);
         EXPECT_EQ(read({"--watch", "--settle", bad}).action, Action::usageError);
     }

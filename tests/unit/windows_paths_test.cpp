@@ -183,17 +183,5 @@ TEST(WindowsAccess, CopyKeepsAListSetOnTheSource) {
     }
 }
 
-TEST(WindowsText, Utf8BecomesUtf16) {
-    EXPECT_EQ(utf8ToWide("a\xC3\xA9"), std::wstring(L"a\u00E9"));
-    const std::wstring astral = utf8ToWide("\xF0\x9F\x98\x80");  // U+1F600
-    ASSERT_EQ(astral.size(), 2u);
-    EXPECT_EQ(static_cast<unsigned>(astral[0]), 0xD83Du);
-    EXPECT_EQ(static_cast<unsigned>(astral[1]), 0xDE00u);
-    EXPECT_EQ(utf8ToWide("a\xFF"
-                         "b"),
-              std::wstring(L"a\uFFFDb"));
-    EXPECT_EQ(utf8ToWide("\xED\xA0\x80"), std::wstring(L"\uFFFD\uFFFD\uFFFD"));  // a surrogate
-}
-
 }  // namespace
 }  // namespace fsnap::platform::windows

@@ -86,6 +86,39 @@ TEST_F(WindowsPlatform, PublishGivesUpOnAProgramThatKeepsTheName) {
     EXPECT_EQ(readFile("snaps/a.txt"), "the earlier snapshot");
 }
 
+// Publishing over a file (ReplaceFileW) waits for a scanner that holds the
+// file for a moment, sharing neither its removal nor its renaming.
+TEST_F(WindowsPlatform, PublishOverWaitsForAProgramThatHoldsTheFile) {
+    writeFile("snaps/a.txt", "the file as it was");
+    Program holder(test::windowsHelper(), {"hold", "snaps\\a.txt", "300"});
+    ASSERT_NO_FATAL_FAILURE(expectHeld(holder));
+    platform::PendingFile pending;
+    ASSERT_NO_FATAL_FAILURE(fillPending(pending, "snaps", "the restored bytes"));
+    const auto ec = pending.publishOver("snaps/a.txt");
+    EXPECT_FALSE(ec) << platform::errorText(ec);
+    EXPECT_EQ(holder.wait(), 0);
+    EXPECT_EQ(listFolder("snaps"), Names{"a.txt"});
+    EXPECT_EQ(readFile("snaps/a.txt"), "the restored bytes");
+    const DWORD attributes = ::GetFileAttributesW(L"snaps\\a.txt");
+    EXPECT_EQ(attributes & FILE_ATTRIBUTE_HIDDEN, 0u);
+}
+
+// One that keeps holding it: the failure names the cause, the file is
+// intact, and the pending file, closed by then, goes when it is discarded.
+TEST_F(WindowsPlatform, PublishOverGivesUpOnAProgramThatKeepsTheFile) {
+    writeFile("snaps/a.txt", "the file as it was");
+    Program holder(test::windowsHelper(), {"hold", "snaps\\a.txt", "60000"});
+    ASSERT_NO_FATAL_FAILURE(expectHeld(holder));
+    platform::PendingFile pending;
+    ASSERT_NO_FATAL_FAILURE(fillPending(pending, "snaps", "the restored bytes"));
+    const auto ec = pending.publishOver("snaps/a.txt");
+    EXPECT_EQ(ec, systemError(ERROR_SHARING_VIOLATION));
+    EXPECT_FALSE(pending.discard());
+    holder.kill();
+    EXPECT_EQ(listFolder("snaps"), Names{"a.txt"});
+    EXPECT_EQ(readFile("snaps/a.txt"), "the file as it was");
+}
+
 // Removing a file that a scanner holds for a moment waits for it too.
 TEST_F(WindowsPlatform, RemovalWaitsForAProgramThatHoldsTheFile) {
     writeFile("snaps/.fsnap-left.tmp", "left behind");

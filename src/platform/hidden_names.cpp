@@ -1,0 +1,38 @@
+// SPDX-License-Identifier: MIT
+// The hidden names of files in the making (see hidden_names.hpp), and the
+// plain hidden file made under one.
+#include "platform/hidden_names.hpp"
+
+#include <string>
+#include <utility>
+
+#include "platform/platform.hpp"
+
+namespace fsnap::platform {
+
+std::error_code tryHiddenNames(const std::string& folder,
+                               const std::function<std::error_code(const std::string& name)>& attempt,
+                               std::string& path) {
+    static unsigned counter = 0;
+    // The process's id cannot change during a run; ask for it once.
+    static const std::string process = std::to_string(processId());
+    const std::string prefix = folder + "/.fsnap-" + process + "-";
+    for (int tries = 0; tries < 100; ++tries) {
+        std::string candidate = prefix + std::to_string(counter++) + ".tmp";
+        auto ec = attempt(candidate);
+        if (!ec) {
+            path = std::move(candidate);
+            return {};
+        }
+        if (ec != std::errc::file_exists) return ec;
+    }
+    return std::make_error_code(std::errc::file_exists);
+}
+
+std::error_code createHiddenFile(const std::string& folder, std::uint32_t permissions, File& file,
+                                 std::string& path) {
+    return tryHiddenNames(
+        folder, [&](const std::string& name) { return createExclusive(name, file, permissions); }, path);
+}
+
+}  // namespace fsnap::platform
