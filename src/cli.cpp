@@ -12,7 +12,7 @@ namespace {
 
 using Action = Command::Action;
 
-enum class Takes { nothing, policy, seconds };
+enum class Takes { nothing, policy };
 
 struct Option {
     std::string_view word;
@@ -21,17 +21,15 @@ struct Option {
     std::optional<Action> action;
 };
 
-constexpr std::array<Option, 11> options{{
+constexpr std::array<Option, 9> options{{
     {"--list", Takes::nothing, Action::list},
     {"--diff", Takes::nothing, Action::diff},
     {"--restore", Takes::nothing, Action::restore},
     {"--prune", Takes::policy, Action::prune},
-    {"--watch", Takes::nothing, Action::watch},
     {"--help", Takes::nothing, Action::help},
     {"--version", Takes::nothing, Action::version},
     {"--changed", Takes::nothing, std::nullopt},
     {"--keep", Takes::policy, std::nullopt},
-    {"--settle", Takes::seconds, std::nullopt},
     {"--dry-run", Takes::nothing, std::nullopt},
 }};
 
@@ -41,42 +39,14 @@ const Option* findOption(std::string_view word) {
     return nullptr;
 }
 
-// Seconds written as digits with an optional fraction ("2", "0.2"), from
-// 0.1 to 3600, in whole milliseconds; nothing for anything else.
-std::optional<unsigned> parseSettle(std::string_view text) {
-    const std::size_t point = text.find('.');
-    const std::string_view whole = text.substr(0, point);
-    const std::string_view fraction =
-        point == std::string_view::npos ? std::string_view{} : text.substr(point + 1);
-    if (whole.empty() || whole.size() > 4 || (point != std::string_view::npos && fraction.empty()))
-        return std::nullopt;
-    unsigned milliseconds = 0;
-    for (const char c : whole) {
-        if (c < '0' || c > '9') return std::nullopt;
-        milliseconds = milliseconds * 10 + static_cast<unsigned>(c - '0');
-    }
-    milliseconds *= 1000;
-    unsigned scale = 100;
-    for (const char c : fraction) {
-        if (c < '0' || c > '9') return std::nullopt;
-        milliseconds += static_cast<unsigned>(c - '0') * scale;
-        scale /= 10;
-    }
-    if (milliseconds < 100 || milliseconds > 3'600'000) return std::nullopt;
-    return milliseconds;
-}
-
 // Which actions a modifier goes with, for its message.
 bool goesWith(std::string_view modifier, Action action) {
-    const bool takes = action == Action::snapshot || action == Action::watch;
-    if (modifier == "--changed" || modifier == "--keep") return takes;
-    if (modifier == "--settle") return action == Action::watch;
+    if (modifier == "--changed" || modifier == "--keep") return action == Action::snapshot;
     return action == Action::prune;  // --dry-run
 }
 
 std::string_view partnersOf(std::string_view modifier) {
-    if (modifier == "--changed" || modifier == "--keep") return "taking snapshots or '--watch'";
-    if (modifier == "--settle") return "'--watch'";
+    if (modifier == "--changed" || modifier == "--keep") return "taking snapshots";
     return "'--prune'";
 }
 
@@ -90,8 +60,6 @@ std::string_view verbOf(Action action) {
             return "restore";
         case Action::prune:
             return "prune";
-        case Action::watch:
-            return "watch";
         default:
             return "snapshot";
     }
@@ -176,15 +144,6 @@ private:
                     command_.keep = *policy;
                 return true;
             }
-            case Takes::seconds: {
-                const auto milliseconds = parseSettle(*value);
-                if (!milliseconds)
-                    return refuse("option " + quoteName(name) + ": " + quoteName(*value) +
-                                      " is not a number of seconds from 0.1 to 3600",
-                                  words);
-                command_.settleMilliseconds = *milliseconds;
-                return true;
-            }
         }
         return false;
     }
@@ -259,16 +218,13 @@ std::string_view usageText() {
            "                    put each snapshot back in place of its file, after\n"
            "                    keeping what the file holds now in a snapshot\n"
            "  --prune POLICY    remove the snapshots POLICY does not keep; take none\n"
-           "  --watch           keep running; snapshot each FILE whenever it is saved\n"
            "  --help            print this text\n"
            "  --version         print fsnap's version\n"
            "\n"
            "Modifiers:\n"
            "  --changed         take a snapshot only when FILE differs from its newest\n"
            "  --keep POLICY     after each FILE's snapshot, remove what POLICY does not\n"
-           "                    keep (with taking snapshots or --watch)\n"
-           "  --settle SECONDS  --watch: how long a file must stay quiet after a save\n"
-           "                    before its snapshot (0.1 to 3600, default 2)\n"
+           "                    keep (with taking snapshots)\n"
            "  --dry-run         --prune: print what would be removed; remove nothing\n"
            "  --                end the options: every word after it is a FILE\n"
            "\n"

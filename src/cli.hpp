@@ -19,7 +19,6 @@ struct Command {
         diff,        // --diff: compare a file with its newest snapshot, or a snapshot with its file
         restore,     // --restore: put each snapshot back in place of its file
         prune,       // --prune POLICY: remove the snapshots the policy does not keep
-        watch,       // --watch: snapshot each file whenever it is saved
         help,        // --help: print the usage text
         version,     // --version: print the version
         usageError,  // the command line is wrong: print error, do nothing
@@ -27,12 +26,11 @@ struct Command {
     Action action = Action::snapshot;
     // The FILEs (or SNAPSHOTs) given; none means every name in the watch list.
     std::vector<std::string> names;
-    bool changed = false;                // --changed (snapshot, watch)
-    std::optional<Policy> keep;          // --keep POLICY (snapshot, watch)
-    Policy prune;                        // --prune's POLICY
-    bool dryRun = false;                 // --dry-run (prune)
-    unsigned settleMilliseconds = 2000;  // --settle SECONDS (watch)
-    std::string error;                   // usageError: the whole line for standard error
+    bool changed = false;        // --changed (snapshot)
+    std::optional<Policy> keep;  // --keep POLICY (snapshot)
+    Policy prune;                // --prune's POLICY
+    bool dryRun = false;         // --dry-run (prune)
+    std::string error;           // usageError: the whole line for standard error
 };
 
 // Reads the arguments (element 0 is the program's name, and may be missing).

@@ -4,7 +4,7 @@
 //   fsnap FILE...  copies each FILE to _FILE/<stamp>_FILE beside it
 //   fsnap init     creates (or empties) the watch list "._"
 //   fsnap          snapshots every file the watch list names
-//   fsnap --list, --diff, --restore, --prune, --watch: see fsnap --help
+//   fsnap --list, --diff, --restore, --prune: see fsnap --help
 //
 // The driver: it reads the command line and runs the action it names; the
 // exit status says whether everything succeeded.
@@ -34,9 +34,6 @@ int run(const Command& command) {
             return status(actions::prune(command));
         case Action::restore:
             return status(actions::restore(command));
-        case Action::watch:
-            actions::report("fsnap: this action is being built\n");
-            return 1;
         case Action::help:
             return status(actions::printed(usageText()));
         case Action::version:

@@ -88,7 +88,7 @@ bool list(const Command& command) {
         bool printedAny = false;
         ok = listOne(name, out, printedAny) && ok;
         if (!printedAny) continue;
-        if (headed) out = (first ? "" : "\n") + name + ":\n" + out;
+        if (headed) out.insert(0, (first ? "" : "\n") + name + ":\n");
         first = false;
         ok = printed(out) && ok;
     }

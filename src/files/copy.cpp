@@ -25,18 +25,6 @@ std::error_code copyBytes(platform::File& src, platform::File& dst) {
 
 }  // namespace
 
-std::error_code openPlainFile(const std::string& path, platform::File& file, platform::FileState& state) {
-    if (auto ec = platform::openSource(path, file)) {
-        // A socket cannot be opened at all ("no such device or address");
-        // it is named for what it is rather than by that less telling error.
-        if (ec == std::errc::no_such_device_or_address && !platform::stateOfPath(path, state))
-            if (auto refused = refuseNonFiles(state)) return refused;
-        return ec;
-    }
-    if (auto ec = platform::stateOf(file, state)) return ec;
-    return refuseNonFiles(state);
-}
-
 std::error_code copyData(platform::File& src, platform::File& dst) {
     std::error_code ec;
     switch (platform::copyInSystem(src, dst, ec)) {
@@ -48,24 +36,6 @@ std::error_code copyData(platform::File& src, platform::File& dst) {
             break;
     }
     return copyBytes(src, dst);
-}
-
-std::error_code refuseNonFiles(const platform::FileState& state) {
-    switch (state.kind) {
-        case platform::FileKind::regular:
-            return {};
-        case platform::FileKind::directory:
-            return Error::isFolder;
-        case platform::FileKind::fifo:
-            return Error::isFifo;
-        case platform::FileKind::device:
-            return Error::isDevice;
-        case platform::FileKind::socket:
-            return Error::isSocket;
-        case platform::FileKind::other:
-            break;
-    }
-    return Error::notRegularFile;
 }
 
 std::error_code copyFileContents(const std::string& src, const std::string& dst) {

@@ -18,25 +18,6 @@ namespace {
 using Side = DiffFailure::Side;
 using Kind = DiffOutcome::Kind;
 
-// Reads an open file from where it stands to its end; expected is its size
-// when it was opened, which it may no longer have.
-std::error_code readAll(platform::File& file, std::uint64_t expected, std::string& bytes) {
-    constexpr std::size_t step = std::size_t{64} << 10;
-    // One byte more than expected, so that the read that finds the end
-    // needs no larger buffer.
-    bytes.resize(static_cast<std::size_t>(expected) + 1);
-    std::size_t used = 0;
-    for (;;) {
-        if (used == bytes.size()) bytes.resize(bytes.size() + std::max(step, bytes.size() / 2));
-        std::size_t count = 0;
-        if (auto ec = platform::read(file, bytes.data() + used, bytes.size() - used, count)) return ec;
-        if (count == 0) break;
-        used += count;
-    }
-    bytes.resize(used);
-    return {};
-}
-
 DiffOutcome failed(Side side, std::error_code error, std::string snapshot = {}) {
     DiffOutcome outcome;
     outcome.snapshot = std::move(snapshot);
@@ -53,10 +34,10 @@ DiffOutcome compare(platform::File& file, const platform::FileState& state, cons
         return failed(Side::snapshot, ec, snapshotPath);
     }
     std::string then;
-    if (auto ec = readAll(snapshotFile, snapshotState.size, then))
+    if (auto ec = readToEnd(snapshotFile, snapshotState.size, then))
         return failed(Side::snapshot, ec, snapshotPath);
     std::string now;
-    if (auto ec = readAll(file, state.size, now)) return failed(Side::file, ec, snapshotPath);
+    if (auto ec = readToEnd(file, state.size, now)) return failed(Side::file, ec, snapshotPath);
 
     DiffOutcome outcome;
     outcome.snapshot = snapshotPath;

@@ -45,18 +45,6 @@ namespace {
 // to stay in the processor's caches.
 constexpr std::size_t compareBlock = std::size_t{256} << 10;
 
-// Reads until size bytes are in or the file ends.
-std::error_code readFull(platform::File& file, char* data, std::size_t size, std::size_t& count) {
-    count = 0;
-    while (count < size) {
-        std::size_t n = 0;
-        if (auto ec = platform::read(file, data + count, size - count, n)) return ec;
-        if (n == 0) break;
-        count += n;
-    }
-    return {};
-}
-
 }  // namespace
 
 std::error_code sameBytes(platform::File& a, platform::File& b, bool& same) {

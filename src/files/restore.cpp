@@ -38,15 +38,13 @@ RestoreOutcome restoreSnapshot(const SnapshotTarget& target, const std::string& 
 
     RestoreOutcome outcome;
     outcome.snapshot = path;
-    // Opened without waiting, so that a FIFO in the file's place is refused
-    // rather than waited on.
+    // A file that is gone is made again; anything but a plain file in its
+    // place is refused, a FIFO without waiting on it.
     platform::File file;
-    const auto opened = platform::openSource(target.source, file);
+    platform::FileState state;
+    const auto opened = openPlainFile(target.source, file, state);
     if (opened && opened != std::errc::no_such_file_or_directory) return failed(Step::file, opened);
-    if (file.isOpen()) {
-        platform::FileState state;
-        if (auto ec = platform::stateOf(file, state)) return failed(Step::file, ec);
-        if (auto ec = refuseNonFiles(state)) return failed(Step::file, ec);
+    if (!opened) {
         if (state.size == snapshot->size) {
             bool same = false;
             if (auto ec = sameBytesAs(file, path, same)) return failed(Step::compare, ec);

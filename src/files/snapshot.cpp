@@ -4,6 +4,7 @@
 // folder. Whatever fails, the disk is left as it was found.
 #include <optional>
 
+#include "files/change_check.hpp"
 #include "files/copy_data.hpp"
 #include "files/files.hpp"
 #include "files/history.hpp"
@@ -26,11 +27,6 @@ constexpr std::int64_t nanosecondsPerSecond = 1'000'000'000;
 using Kind = SnapshotOutcome::Kind;
 
 SnapshotFailure fail(Side side, std::error_code error) { return {side, error, {}}; }
-
-// Whether the file's bytes may have changed between the two looks.
-bool changed(const platform::FileState& before, const platform::FileState& after) {
-    return before.size != after.size || before.modified != after.modified || before.changed != after.changed;
-}
 
 // The snapshot folder, made if it is missing; made tells whether this call
 // made it.
@@ -106,12 +102,15 @@ private:
         if (snapshots.empty() || snapshots.back().size != before.size) return std::nullopt;
         platform::File kept;
         if (auto ec = platform::openForReading(snapshots.back().path, kept)) return fail(Side::history, ec);
-        bool same = false;
-        if (auto ec = sameBytes(source_, kept, same)) return fail(sideOfCopyError(ec), ec);
+        // A clone that neither file has written to since is known to be
+        // equal without reading either.
+        bool same = platform::sharesAllData(source_, kept);
+        if (!same)
+            if (auto ec = sameBytes(source_, kept, same)) return fail(sideOfCopyError(ec), ec);
         if (auto ec = platform::rewind(source_)) return fail(Side::source, ec);
         platform::FileState after;
         if (auto ec = platform::stateOf(source_, after)) return fail(Side::source, ec);
-        if (same && !changed(before, after)) newest = snapshots.back().path;
+        if (same && !sourceChanged(before, after)) newest = snapshots.back().path;
         return std::nullopt;
     }
 
@@ -146,7 +145,7 @@ private:
             if (auto ec = copyData(source_, pending.file())) return fail(sideOfCopyError(ec), ec);
             platform::FileState after;
             if (auto ec = platform::stateOf(source_, after)) return fail(Side::source, ec);
-            if (!changed(before, after)) return std::nullopt;
+            if (!sourceChanged(before, after)) return std::nullopt;
             before = after;
         }
         return fail(Side::other, Error::changedWhileCopying);

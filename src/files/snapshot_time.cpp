@@ -15,8 +15,8 @@ constexpr std::int64_t secondsPerDay = 86'400;
 std::int64_t asIfUtc(const platform::LocalTime& local) {
     using namespace std::chrono;
     const sys_days day{year{local.year} / local.month / local.day};
-    return day.time_since_epoch().count() * secondsPerDay + local.hour * 3600 + local.minute * 60 +
-           local.second;
+    return day.time_since_epoch().count() * secondsPerDay + std::int64_t{local.hour} * 3600 +
+           std::int64_t{local.minute} * 60 + local.second;
 }
 
 bool sameReading(const platform::LocalTime& a, const platform::LocalTime& b) {

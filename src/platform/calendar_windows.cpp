@@ -14,9 +14,13 @@ LocalTime localTimeAt(std::int64_t seconds) {
     SYSTEMTIME utc{};
     SYSTEMTIME local{};
     ::FileTimeToSystemTime(&moment, &utc);
+    // The zone's rules for that year, then the conversion by them: the same
+    // as SystemTimeToTzSpecificLocalTimeEx, which Wine does not have.
     DYNAMIC_TIME_ZONE_INFORMATION zone{};
+    TIME_ZONE_INFORMATION rules{};
     if (::GetDynamicTimeZoneInformation(&zone) == TIME_ZONE_ID_INVALID ||
-        !::SystemTimeToTzSpecificLocalTimeEx(&zone, &utc, &local))
+        !::GetTimeZoneInformationForYear(utc.wYear, &zone, &rules) ||
+        !::SystemTimeToTzSpecificLocalTime(&rules, &utc, &local))
         local = utc;
     return {local.wYear, local.wMonth, local.wDay, local.wHour, local.wMinute, local.wSecond};
 }

@@ -235,6 +235,13 @@ FastCopy copyInSystem(File& src, File& dst, std::error_code& error);
 // calls cost nothing next to the data, small enough that each one ends soon.
 inline constexpr std::size_t systemCopyChunk = std::size_t{8} << 20;
 
+// Whether the file system says that two open files hold the same data
+// because they share all of it: the same blocks at the same offsets, as a
+// clone leaves them on btrfs and on XFS with reflink. Then their bytes are
+// equal without being read. False when it does not say so or cannot (other
+// file systems, and Windows); the caller then compares the bytes.
+bool sharesAllData(File& a, File& b);
+
 // A number that differs between processes running at once, for unique names.
 std::uint64_t processId();
 

@@ -280,6 +280,40 @@ std::error_code removeFile(const std::string& path) {
     return retryWhileHeld([&] { return ::DeleteFileW(wide.c_str()) ? std::error_code{} : lastError(); });
 }
 
+// The entries as FindFirstFileExW reports them, without opening each: a
+// reparse point that names another file (a link) is FileKind::other, as a
+// link that is not followed is on POSIX. The find data has no change time;
+// the last write time stands for it.
+std::error_code listFolder(const std::string& folder, const std::function<bool(std::string_view)>& wanted,
+                           std::vector<FolderEntry>& entries) {
+    entries.clear();
+    std::wstring pattern;
+    if (auto ec = widenPath(folder + "/*", pattern)) return ec;
+    WIN32_FIND_DATAW found{};
+    const HANDLE search =
+        ::FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &found, FindExSearchNameMatch, nullptr, 0);
+    if (search == INVALID_HANDLE_VALUE) return lastError();
+    const std::unique_ptr<void, decltype(&::FindClose)> closer(search, &::FindClose);
+    do {
+        const std::string name = utf16ToUtf8(found.cFileName);
+        if (name == "." || name == ".." || !wanted(name)) continue;
+        FileState state;
+        const bool link = (found.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 &&
+                          IsReparseTagNameSurrogate(found.dwReserved0);
+        state.kind = link                                                  ? FileKind::other
+                     : (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) ? FileKind::directory
+                                                                           : FileKind::regular;
+        state.size = (std::uint64_t{found.nFileSizeHigh} << 32) | found.nFileSizeLow;
+        state.modified = nanosecondsSince1970(
+            static_cast<std::int64_t>((std::uint64_t{found.ftLastWriteTime.dwHighDateTime} << 32) |
+                                      found.ftLastWriteTime.dwLowDateTime));
+        state.changed = state.modified;
+        entries.push_back({name, state});
+    } while (::FindNextFileW(search, &found));
+    if (::GetLastError() != ERROR_NO_MORE_FILES) return lastError();
+    return {};
+}
+
 // A link is a reparse point that names another file (a symbolic link, a
 // junction); others, such as files a sync client keeps in the cloud, are
 // files themselves.
@@ -556,22 +590,45 @@ std::error_code PendingFile::publish(const std::string& path, bool replace) {
     return flushed ? flushed : closed;
 }
 
+namespace {
+
+// Whether ReplaceFileW can replace the file at path: whether it can be
+// opened for its removal (a program that holds it without sharing that
+// gives ERROR_SHARING_VIOLATION), and is not read-only, which ReplaceFileW
+// refuses with ERROR_ACCESS_DENIED.
+std::error_code replaceable(const std::wstring& path) {
+    const HANDLE probe = ::CreateFileW(path.c_str(), DELETE, shareAll, nullptr, OPEN_EXISTING,
+                                       FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (probe == INVALID_HANDLE_VALUE) return lastError();
+    FILE_BASIC_INFO basic{};
+    const bool read = ::GetFileInformationByHandleEx(probe, FileBasicInfo, &basic, sizeof basic) != 0;
+    const auto ec = read ? std::error_code{} : lastError();
+    ::CloseHandle(probe);
+    if (ec) return ec;
+    if ((basic.FileAttributes & FILE_ATTRIBUTE_READONLY) != 0) return systemError(ERROR_ACCESS_DENIED);
+    return {};
+}
+
+}  // namespace
+
 // ReplaceFileW gives the new file the replaced one's attributes and access
 // list. It opens the new file by name and shares it with no one, so the
-// handle is closed first; from then until the file is in place, it is
-// removed by name on failure (discard) or interrupt. The replaced file is
-// first opened as ReplaceFileW will open it: a program that holds it
-// without sharing its removal is waited for there, before ReplaceFileW has
-// begun anything.
+// handle must be closed first, and from then on the file can be removed
+// only by name, which its access list (the replaced file's) may forbid.
+// What would make ReplaceFileW fail is therefore looked at while the file
+// is still open and marked for removal: a program that holds the replaced
+// file is waited for there, and a read-only file is refused.
 std::error_code PendingFile::publishOver(const std::string& path) {
     if (!open_) return systemError(ERROR_INVALID_HANDLE);
     std::wstring target;
     std::wstring replacement;
     if (auto ec = widenPath(path, target)) return ec;
     if (auto ec = widenPath(path_, replacement)) return ec;
+    if (auto ec = retryWhileHeld([&] { return replaceable(target); })) return causeOfDenial(target, ec);
     const HANDLE handle = handleOf(file_);
     if (auto ec = setHidden(handle, false)) return ec;
     {
+        // Until it is in place, an interrupt removes it by name.
         const std::lock_guard lock(pendingLock);
         const auto pending = findPending(this);
         if (pending == pendingFiles.end()) return systemError(ERROR_INVALID_HANDLE);
@@ -581,10 +638,6 @@ std::error_code PendingFile::publishOver(const std::string& path) {
     }
     if (auto ec = file_.close()) return ec;
     auto ec = retryWhileHeld([&] {
-        const HANDLE probe = ::CreateFileW(target.c_str(), DELETE, shareAll, nullptr, OPEN_EXISTING,
-                                           FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-        if (probe == INVALID_HANDLE_VALUE) return lastError();
-        ::CloseHandle(probe);
         const std::lock_guard lock(pendingLock);
         if (interrupted) return systemError(ERROR_OPERATION_ABORTED);
         const auto pending = findPending(this);

@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: MIT
 // --changed seen from its system calls (strace): an unchanged file costs
 // reading, nothing else; sizes are compared before any byte is read, and
-// the bytes only up to the first block that differs.
+// the bytes only up to the first block that differs; a clone is known to be
+// equal without reading it, and a clone written to since is not.
 #include <filesystem>
+#include <fstream>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -11,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "file_bytes.hpp"
+#include "mounts_posix.hpp"
 #include "planted_history.hpp"
 #include "scoped_temp_dir.hpp"
 #include "traced_run_posix.hpp"
@@ -76,7 +79,7 @@ TEST_F(ChangedCalls, AnUnchangedFileWritesNothing) {
     for (const char* absent : {"O_TMPFILE",  "O_CREAT",    "O_WRONLY", "O_RDWR",     "fsync(",
                                "fdatasync(", "sync(",      "link(",    "linkat(",    "rename",
                                "mkdir",      "unlink",     "rmdir",    "ftruncate(", "copy_file_range(",
-                               "ioctl(",     "fallocate(", "fchmod(",  "pwrite64(",  "writev("})
+                               "FICLONE",    "fallocate(", "fchmod(",  "pwrite64(",  "writev("})
         EXPECT_EQ(countLines(log, absent), 0) << absent << " in\n" << log;
     EXPECT_EQ(test::listFolder("_f.bin").size(), 1u);
 }
@@ -104,6 +107,49 @@ TEST_F(ChangedCalls, ComparesSizesFirstAndStopsAtTheFirstDifference) {
     EXPECT_GT(bytesReadFrom(log, plantedName), 0) << log;
     EXPECT_LE(bytesReadFrom(log, plantedName), 1 << 20) << log;
     EXPECT_EQ(test::listFolder("_f.bin").size(), 2u);
+}
+
+// On XFS with reflink the snapshot is a clone: while neither file is
+// written to, the two share every block, and fsnap reads neither. A write
+// still in memory (not yet on disk) must not pass for the shared data.
+TEST_F(ChangedCalls, AnUnchangedCloneIsNotRead) {
+    test::XfsMount xfs;
+    if (const std::string why = xfs.mount("xfs", true); !why.empty()) GTEST_SKIP() << why;
+    // Works inside the mount, and leaves it before it is unmounted.
+    struct Inside {
+        Inside() { fs::current_path("xfs"); }
+        ~Inside() { fs::current_path(".."); }
+    } inside;
+    const std::string bytes = patternBytes(std::size_t{8} << 20);
+    writeFile("f.bin", bytes);
+    ASSERT_EQ(test::runFsnap({"f.bin"}).exitCode, 0);
+    const auto taken = test::listFolder("_f.bin");
+    ASSERT_EQ(taken.size(), 1u);
+    // Moved to an hour long past, so that no later snapshot can share its
+    // second; a rename keeps the shared blocks.
+    const std::string clone = "_f.bin/" + test::stampAt("2024-03-04 10:00:00") + "_f.bin";
+    fs::rename("_f.bin/" + taken[0], clone);
+    test::setModifiedTime(clone, test::secondsAt("2024-03-04 10:00:00"));
+    const std::string cloneName = fs::path(clone).filename().string();
+
+    std::string log = tracedLog({"--changed", "f.bin"}, "openat,read,ioctl");
+    EXPECT_EQ(bytesReadFrom(log, cloneName), 0) << log;
+    EXPECT_EQ(bytesReadFrom(log, "f.bin>"), 0) << log;
+    EXPECT_EQ(test::listFolder("_f.bin"), std::vector<std::string>{cloneName});
+
+    // One byte in the middle, written without a sync: the file keeps its
+    // size, and on disk its block is still the shared one.
+    {
+        std::fstream file("f.bin", std::ios::in | std::ios::out | std::ios::binary);
+        file.seekp(4 << 20);
+        file.put(static_cast<char>(~bytes[4 << 20]));
+    }
+    log = tracedLog({"--changed", "f.bin"}, "openat,read,ioctl");
+    const auto after = test::listFolder("_f.bin");
+    ASSERT_EQ(after.size(), 2u) << log;
+    EXPECT_EQ(after[0], cloneName);
+    EXPECT_TRUE(test::readFile("_f.bin/" + after[1]) == test::readFile("f.bin"));
+    EXPECT_TRUE(test::readFile(clone) == bytes);
 }
 
 }  // namespace

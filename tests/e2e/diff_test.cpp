@@ -95,31 +95,33 @@ TEST_F(Diff, ExitStatusZeroWhenSameOneWhenDifferentTwoOnTrouble) {
     snapshotOf("gone.txt");
     fs::remove("gone.txt");
 
-    const auto same = runFsnap({"--diff", "same.txt"});
-    EXPECT_EQ(same.exitCode, 0);
-    EXPECT_EQ(same.out, "");
-    EXPECT_EQ(same.err, "");
-
-    const auto changed = runFsnap({"--diff", "changed.txt"});
-    EXPECT_EQ(changed.exitCode, 1);
-    EXPECT_EQ(changed.out, "--- " + changedSnapshot + "\n+++ changed.txt\n@@ -1 +1 @@\n-old\n+new\n");
-    EXPECT_EQ(changed.err, "");
-
-    const auto fresh = runFsnap({"--diff", "fresh.txt"});
-    EXPECT_EQ(fresh.exitCode, 2);
-    EXPECT_EQ(fresh.out, "");
-    EXPECT_EQ(fresh.err, "fsnap: cannot compare 'fresh.txt': has no snapshots\n");
-
-    const auto gone = runFsnap({"--diff", "gone.txt"});
-    EXPECT_EQ(gone.exitCode, 2);
-    EXPECT_EQ(gone.out, "");
-    EXPECT_EQ(gone.err, "fsnap: cannot read 'gone.txt': " + noSuchFile + "\n");
+    const std::string changedDiff = "--- " + changedSnapshot + "\n+++ changed.txt\n@@ -1 +1 @@\n-old\n+new\n";
+    const std::string noSnapshots = "fsnap: cannot compare 'fresh.txt': has no snapshots\n";
+    const std::string goneMissing = "fsnap: cannot read 'gone.txt': " + noSuchFile + "\n";
+    const struct {
+        const char* name;
+        int exitCode;
+        std::string out;
+        std::string err;
+    } cases[] = {
+        {"same.txt", 0, "", ""},
+        {"changed.txt", 1, changedDiff, ""},
+        {"fresh.txt", 2, "", noSnapshots},
+        {"gone.txt", 2, "", goneMissing},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto run = runFsnap({"--diff", c.name});
+        EXPECT_EQ(run.exitCode, c.exitCode);
+        EXPECT_EQ(run.out, c.out);
+        EXPECT_EQ(run.err, c.err);
+    }
 
     // Trouble outweighs a difference, and the other names are still compared.
     const auto mixed = runFsnap({"--diff", "fresh.txt", "changed.txt", "same.txt", "gone.txt"});
     EXPECT_EQ(mixed.exitCode, 2);
-    EXPECT_EQ(mixed.out, changed.out);
-    EXPECT_EQ(mixed.err, fresh.err + gone.err);
+    EXPECT_EQ(mixed.out, changedDiff);
+    EXPECT_EQ(mixed.err, noSnapshots + goneMissing);
 }
 
 TEST_F(Diff, BinaryFilesAreReportedNotShown) {
@@ -178,9 +180,8 @@ TEST_F(Diff, ASnapshotIsComparedWithItsFile) {
     const auto folder = runFsnap({"--diff", "docs/_plan.md/69.01.05.10.00.00_plan.md"});
     EXPECT_EQ(folder.exitCode, 2);
     EXPECT_EQ(folder.out, "");
-    EXPECT_NE(folder.err.find("fsnap: cannot read 'docs/_plan.md/69.01.05.10.00.00_plan.md': "),
-              std::string::npos)
-        << folder.err;
+    EXPECT_EQ(folder.err,
+              "fsnap: cannot read 'docs/_plan.md/69.01.05.10.00.00_plan.md': is a folder, not a file\n");
 
     fs::remove("docs/plan.md");
     const auto fileGone = runFsnap({"--diff", "docs/_plan.md/69.01.01.10.00.00_plan.md"});

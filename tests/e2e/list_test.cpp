@@ -25,7 +25,8 @@ using test::writeFile;
 
 long long utcSeconds(int y, unsigned m, unsigned d, int h, int min, int s) {
     using namespace std::chrono;
-    return sys_days{year{y} / month{m} / day{d}}.time_since_epoch().count() * 86400LL + h * 3600LL + min * 60LL + s;
+    return sys_days{year{y} / month{m} / day{d}}.time_since_epoch().count() * 86400LL + h * 3600LL +
+           min * 60LL + s;
 }
 
 // The date --list shows for a moment, read in this process's time zone,
@@ -64,9 +65,9 @@ TEST_F(List, OldestFirstByWhenTakenWithSizesAndTheSameAsNowMark) {
         using namespace std::chrono;
         const year_month_day shifted{sys_days{year{local.year + 543} / local.month / local.day}};
         char stamp[32];
-        std::snprintf(stamp, sizeof stamp, "%02d.%02u.%02u.%02d.%02d.%02d", static_cast<int>(shifted.year()) % 100,
-                      static_cast<unsigned>(shifted.month()), static_cast<unsigned>(shifted.day()), local.hour,
-                      local.minute, local.second);
+        std::snprintf(stamp, sizeof stamp, "%02d.%02u.%02u.%02d.%02d.%02d",
+                      static_cast<int>(shifted.year()) % 100, static_cast<unsigned>(shifted.month()),
+                      static_cast<unsigned>(shifted.day()), local.hour, local.minute, local.second);
         names.push_back(std::string(stamp) + "_notes.md");
         plantFile("_notes.md/" + names.back(), s.bytes, s.taken);
     }
@@ -88,7 +89,8 @@ TEST_F(List, OldestFirstByWhenTakenWithSizesAndTheSameAsNowMark) {
     EXPECT_EQ(run.err, "");
     std::string want;
     const auto line = [&](long long taken, std::size_t size, const std::string& name, bool same = false) {
-        want += localDate(taken) + "  " + std::to_string(size) + "  _notes.md/" + name + (same ? "  (same as now)" : "") + "\n";
+        want += localDate(taken) + "  " + std::to_string(size) + "  _notes.md/" + name +
+                (same ? "  (same as now)" : "") + "\n";
     };
     // The copied snapshot's moment is its stamp read as a local time.
     const std::string copiedLine = "2023-01-10 08:00:00  7  _notes.md/66.01.10.08.00.00_notes.md\n";
@@ -104,7 +106,8 @@ TEST_F(List, OldestFirstByWhenTakenWithSizesAndTheSameAsNowMark) {
 
 // Dates in a zone with daylight saving time, as the user there reads them.
 TEST_F(List, DatesInTheLocalZoneAcrossTheRepeatedHourAndAnotherZone) {
-    if (!test::timeZoneFromEnvironment()) GTEST_SKIP() << "the time zone comes from the system's settings here";
+    if (!test::timeZoneFromEnvironment())
+        GTEST_SKIP() << "the time zone comes from the system's settings here";
     test::RunOptions berlin;
     berlin.environment = {{"TZ", "Europe/Berlin"}};
     fs::create_directory("_a.txt");
@@ -141,9 +144,11 @@ TEST_F(List, SeveralFilesFoldersAndMissingOnes) {
 
     const auto run = runFsnap({"--list", "docs/plan.md", "fresh.txt", "missing.txt", "gone.txt"});
     EXPECT_EQ(run.exitCode, 1);
-    EXPECT_EQ(run.out, "docs/plan.md:\n" + date + "  4  docs/_plan.md/69.12.01.12.00.00_plan.md  (same as now)\n" +
-                           "\ngone.txt:\n" + date + "  4  _gone.txt/69.12.01.12.00.00_gone.txt\n");
-    EXPECT_EQ(run.err, "fsnap: cannot list 'missing.txt': " + test::failureText(test::Failure::noSuchFile) + "\n");
+    EXPECT_EQ(run.out, "docs/plan.md:\n" + date +
+                           "  4  docs/_plan.md/69.12.01.12.00.00_plan.md  (same as now)\n" + "\ngone.txt:\n" +
+                           date + "  4  _gone.txt/69.12.01.12.00.00_gone.txt\n");
+    EXPECT_EQ(run.err,
+              "fsnap: cannot list 'missing.txt': " + test::failureText(test::Failure::noSuchFile) + "\n");
 
     // One name: no heading. The watch list gives the names when none is.
     const auto one = runFsnap({"--list", "docs/plan.md"});
@@ -151,7 +156,8 @@ TEST_F(List, SeveralFilesFoldersAndMissingOnes) {
     writeFile("._", "gone.txt\ndocs/plan.md\n");
     const auto listed = runFsnap({"--list"});
     EXPECT_EQ(listed.exitCode, 0) << listed.err;
-    EXPECT_EQ(listed.out, "gone.txt:\n" + date + "  4  _gone.txt/69.12.01.12.00.00_gone.txt\n\ndocs/plan.md:\n" + date +
+    EXPECT_EQ(listed.out, "gone.txt:\n" + date +
+                              "  4  _gone.txt/69.12.01.12.00.00_gone.txt\n\ndocs/plan.md:\n" + date +
                               "  4  docs/_plan.md/69.12.01.12.00.00_plan.md  (same as now)\n");
 }
 

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -310,6 +311,39 @@ TEST_F(Prune, KeepNeverRemovesTheSnapshotJustTaken) {
     const Paths left = snapshotsOf("f.txt");
     ASSERT_EQ(left.size(), 2u);
     EXPECT_TRUE(left[0] == planted[1] || left[1] == planted[1]);
+}
+
+// What a schedule does: "fsnap --changed --keep 10,24h,30d,12m" every hour
+// for two and a half days, over a watch list with a file changed before
+// every run and one never changed. The clock is set for each run; the
+// snapshots are then dated by their stamps.
+TEST_F(Prune, HourlyScheduledRunsKeepTheHistoryBounded) {
+    const long long start = test::secondsAt("2024-03-04 00:30:00");
+    // The stamps in the tests' own time zone, as the moments are written.
+    const char* zone = std::getenv("TZ");
+    const std::string ownZone = zone != nullptr ? zone : ":/etc/localtime";
+    if (!test::frozenClock(start, ownZone)) GTEST_SKIP() << "the clock cannot be set here (libfaketime)";
+    writeFile("._", "busy.txt\nidle.txt\n");
+    writeFile("idle.txt", "never changes");
+    std::size_t most = 0;
+    for (int hour = 0; hour < 60; ++hour) {
+        writeFile("busy.txt", "version " + std::to_string(hour));
+        test::RunOptions options;
+        options.environment = *test::frozenClock(start + hour * 3600LL, ownZone);
+        const auto result = test::runFsnap({"--changed", "--keep", "10,24h,30d,12m"}, options);
+        ASSERT_EQ(result.exitCode, 0) << "hour " << hour << ": " << result.err;
+        most = std::max(most, snapshotsOf("busy.txt").size());
+    }
+    // The last 24 hours (the ten newest among them) and the newest of the
+    // first day; the other two days' newest are among the 24 hours.
+    EXPECT_EQ(most, 25u);
+    const Paths busy = snapshotsOf("busy.txt");
+    ASSERT_EQ(busy.size(), 25u);
+    EXPECT_EQ(busy.front(), "_busy.txt/" + test::stampAt("2024-03-04 23:30:00") + "_busy.txt");
+    EXPECT_EQ(busy[1], "_busy.txt/" + test::stampAt("2024-03-05 12:30:00") + "_busy.txt");
+    EXPECT_EQ(busy.back(), "_busy.txt/" + test::stampAt("2024-03-06 11:30:00") + "_busy.txt");
+    EXPECT_EQ(test::readFile(fs::u8path(busy.back())), "version 59");
+    EXPECT_EQ(snapshotsOf("idle.txt").size(), 1u);
 }
 
 TEST_F(Prune, KeepAfterAFailedSnapshotRemovesNothing) {

@@ -23,7 +23,7 @@
 #include <gtest/gtest.h>
 
 #include "file_bytes.hpp"
-#include "pending_posix.hpp"
+#include "pending_file_posix.hpp"
 #include "permissions_posix.hpp"
 #include "process.hpp"
 #include "scoped_temp_dir.hpp"

@@ -43,13 +43,14 @@ protected:
     test::ScopedTempDir dir_;
 };
 
-// A file with an access list of its own keeps it (under Wine the list is
-// the Unix mode: owner alone here); the snapshot's, inherited from its
-// folder, does not come with the bytes.
+// A file with an access list of its own (its user alone) keeps it; the
+// snapshot's, inherited from its folder, does not come with the bytes.
 TEST_F(RestoreOnWindows, FileKeepsItsAccessList) {
+    const std::string user = test::currentUser();
+    ASSERT_FALSE(user.empty());
     PSECURITY_DESCRIPTOR descriptor = nullptr;
     ASSERT_TRUE(::ConvertStringSecurityDescriptorToSecurityDescriptorA(
-        "D:P(A;;FA;;;OW)(A;;FA;;;SY)", SDDL_REVISION_1, &descriptor, nullptr));
+        ("D:P(A;;FA;;;" + user + ")").c_str(), SDDL_REVISION_1, &descriptor, nullptr));
     const bool set = ::SetFileSecurityW(L"a.txt", DACL_SECURITY_INFORMATION, descriptor);
     ::LocalFree(descriptor);
     ASSERT_TRUE(set) << ::GetLastError();

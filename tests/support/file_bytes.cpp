@@ -55,4 +55,25 @@ std::string patternBytes(std::size_t size) {
     return bytes;
 }
 
+std::string otherBytes(std::size_t size) {
+    std::string bytes = patternBytes(size);
+    for (char& c : bytes) c = static_cast<char>(~c);
+    return bytes;
+}
+
+testing::AssertionResult sameBytes(const std::string& actual, const std::string& expected) {
+    if (actual == expected) return testing::AssertionSuccess();
+    constexpr std::size_t shown = 64;
+    if (actual.size() <= shown && expected.size() <= shown)
+        return testing::AssertionFailure() << "holds " << testing::PrintToString(actual) << " instead of "
+                                           << testing::PrintToString(expected);
+    const auto [at, unused] = std::mismatch(actual.begin(), actual.end(), expected.begin(), expected.end());
+    const auto offset = static_cast<std::size_t>(at - actual.begin());
+    return testing::AssertionFailure()
+           << "holds " << actual.size() << " bytes instead of " << expected.size()
+           << ", the first difference at byte " << offset << ": "
+           << testing::PrintToString(actual.substr(offset, shown)) << " instead of "
+           << testing::PrintToString(expected.substr(offset, shown));
+}
+
 }  // namespace fsnap::test

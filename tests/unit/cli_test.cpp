@@ -40,7 +40,7 @@ TEST(CommandLine, ActionsAndNames) {
         {{"--", "--list", "--version"}, Action::snapshot, {"--list", "--version"}},
         {{"--", "--"}, Action::snapshot, {"--"}},
         {{"--", ""}, Action::snapshot, {""}},
-        {{"--list", "--", "--diff"}, Action::list, {"--diff"}},
+        {{"--list", "--", "--prune"}, Action::list, {"--prune"}},
         // Only the exact word "init", and only first, is the mode word.
         {{"INIT"}, Action::snapshot, {"INIT"}},
         {{"init "}, Action::snapshot, {"init "}},
@@ -52,14 +52,14 @@ TEST(CommandLine, ActionsAndNames) {
         {{""}, Action::snapshot, {""}},
         {{"--list"}, Action::list, {}},
         {{"--list", "a", "b"}, Action::list, {"a", "b"}},
-        {{"--diff", "a"}, Action::diff, {"a"}},
+        {{"--diff"}, Action::diff, {}},
+        {{"--diff", "a", "_a/67.03.05.14.07.09_a"}, Action::diff, {"a", "_a/67.03.05.14.07.09_a"}},
         {{"--restore", "_a/67.03.05.14.07.09_a"}, Action::restore, {"_a/67.03.05.14.07.09_a"}},
         {{"--prune", "3", "a"}, Action::prune, {"a"}},
         {{"--prune=3,2d"}, Action::prune, {}},
-        {{"--watch", "a"}, Action::watch, {"a"}},
         {{"--changed", "a"}, Action::snapshot, {"a"}},
         {{"--keep", "10", "a"}, Action::snapshot, {"a"}},
-        {{"--watch", "--settle", "0.2", "--keep=5", "a"}, Action::watch, {"a"}},
+        {{"--changed", "--keep=5", "a"}, Action::snapshot, {"a"}},
         {{"--dry-run", "--prune", "1"}, Action::prune, {}},
     };
     for (const auto& c : cases) {
@@ -87,19 +87,6 @@ TEST(CommandLine, OptionValues) {
     EXPECT_EQ(prune.prune, *parsePolicy("2w"));
     EXPECT_TRUE(prune.dryRun);
     EXPECT_FALSE(prune.keep.has_value());
-
-    const struct {
-        const char* seconds;
-        unsigned milliseconds;
-    } settles[] = {{"0.1", 100},   {"0.2", 200},        {"2", 2000},
-                   {"1.25", 1250}, {"3600", 3'600'000}, {"3600.0", 3'600'000}};
-    for (const auto& c : settles) {
-        SCOPED_TRACE(c.seconds);
-        const Command watch = read({"--watch", "--settle", c.seconds});
-        EXPECT_EQ(watch.action, Action::watch) << watch.error;
-        EXPECT_EQ(watch.settleMilliseconds, c.milliseconds);
-    }
-    EXPECT_EQ(read({"--watch"}).settleMilliseconds, 2000u);
 }
 
 // Every usage error is one line naming the word, with the way to snapshot a
@@ -127,13 +114,12 @@ TEST(CommandLine, UsageErrors) {
         {{"--prune=0"},
          "fsnap: option '--prune': '0' is not a policy (terms such as 10, 24h, 30d, 8w, 12m, 10y, joined by "
          "commas); to snapshot a file of that name: fsnap -- '--prune=0'\n"},
-        {{"--watch", "--settle", "0.05"},
-         "fsnap: option '--settle': '0.05' is not a number of seconds from 0.1 to 3600; to snapshot files of "
-         "those names: fsnap -- '--settle' '0.05'\n"},
-        {{"--list", "--diff"},
-         "fsnap: '--diff' cannot go with '--list': one action at a time; to snapshot a file of that name: "
-         "fsnap "
-         "-- '--diff'\n"},
+        {{"--list", "--restore"},
+         "fsnap: '--restore' cannot go with '--list': one action at a time; to snapshot a file of that name: "
+         "fsnap -- '--restore'\n"},
+        {{"--diff", "--prune", "2"},
+         "fsnap: '--prune' cannot go with '--diff': one action at a time; to snapshot files of those names: "
+         "fsnap -- '--prune' '2'\n"},
         {{"--help", "--version"},
          "fsnap: '--version' cannot go with '--help': one action at a time; to snapshot a file of that name: "
          "fsnap -- '--version'\n"},
@@ -142,18 +128,18 @@ TEST(CommandLine, UsageErrors) {
         {{"--dry-run", "a"},
          "fsnap: '--dry-run' goes only with '--prune'; to snapshot a file of that name: fsnap -- "
          "'--dry-run'\n"},
+        {{"--diff", "--keep", "3"},
+         "fsnap: '--keep' goes only with taking snapshots; to snapshot files of those names: fsnap -- "
+         "'--keep' '3'\n"},
         {{"--changed", "--list"},
-         "fsnap: '--changed' goes only with taking snapshots or '--watch'; to snapshot a file of that name: "
-         "fsnap -- '--changed'\n"},
+         "fsnap: '--changed' goes only with taking snapshots; to snapshot a file of that name: fsnap -- "
+         "'--changed'\n"},
         {{"--keep", "3", "--prune", "2"},
-         "fsnap: '--keep' goes only with taking snapshots or '--watch'; to snapshot files of those names: "
-         "fsnap "
-         "-- '--keep' '3'\n"},
-        {{"--settle", "1", "a"},
-         "fsnap: '--settle' goes only with '--watch'; to snapshot files of those names: fsnap -- '--settle' "
-         "'1'\n"},
+         "fsnap: '--keep' goes only with taking snapshots; to snapshot files of those names: fsnap -- "
+         "'--keep' '3'\n"},
         {{"--"}, "fsnap: nothing to snapshot: no file name after '--' (see fsnap --help)\n"},
         {{"--list", "--"}, "fsnap: nothing to list: no file name after '--' (see fsnap --help)\n"},
+        {{"--diff", "--"}, "fsnap: nothing to compare: no file name after '--' (see fsnap --help)\n"},
         {{"--restore"},
          "fsnap: nothing to restore: '--restore' needs the snapshots to put back (see fsnap --help)\n"},
         // A control character in the word is shown escaped.
@@ -166,14 +152,6 @@ TEST(CommandLine, UsageErrors) {
         EXPECT_EQ(command.action, Action::usageError);
         EXPECT_EQ(command.error, c.line);
         EXPECT_TRUE(command.names.empty());
-    }
-}
-
-TEST(CommandLine, SettleSecondsAreChecked) {
-    for (const char* bad :
-         {"", "0", "0.09", "3600.001", "3601", "-1", "+1", "1e2", ".5", "5.", "1,5", "2s", " 1"}) {
-        SCOPED_TRACE(bad);
-        EXPECT_EQ(read({"--watch", "--settle", bad}).action, Action::usageError);
     }
 }
 

@@ -31,10 +31,11 @@ TEST(SnapshotName, ValidStampsReadBackIntoTheirFields) {
 }
 
 TEST(SnapshotName, WhatIsNotAValidStampIsRefused) {
-    for (const char* text : {"", "67.03.05.14.07.0", "67.03.05.14.07.090", "67-03-05-14-07-09", "67.03.05.14.07.9x",
-                             "67.00.05.14.07.09", "67.13.05.14.07.09", "67.03.00.14.07.09", "67.02.29.14.07.09",
-                             "67.04.31.14.07.09", "67.03.32.14.07.09", "67.03.05.24.07.09", "67.03.05.14.60.09",
-                             "67.03.05.14.07.60", "+7.03.05.14.07.09", " 7.03.05.14.07.09", "67.03.05.14.07.09 "}) {
+    for (const char* text :
+         {"", "67.03.05.14.07.0", "67.03.05.14.07.090", "67-03-05-14-07-09", "67.03.05.14.07.9x",
+          "67.00.05.14.07.09", "67.13.05.14.07.09", "67.03.00.14.07.09", "67.02.29.14.07.09",
+          "67.04.31.14.07.09", "67.03.32.14.07.09", "67.03.05.24.07.09", "67.03.05.14.60.09",
+          "67.03.05.14.07.60", "+7.03.05.14.07.09", " 7.03.05.14.07.09", "67.03.05.14.07.09 "}) {
         SCOPED_TRACE(text);
         EXPECT_FALSE(parseStamp(text).has_value());
     }
@@ -67,9 +68,9 @@ TEST(SnapshotName, OnlyTheFilesOwnSnapshotNamesAreRead) {
 // What the clock writes reads back as the same fields, across the year
 // that restarts the two digits and 29 February.
 TEST(SnapshotName, StampsOfTheClockReadBack) {
-    for (const platform::LocalTime time : {platform::LocalTime{2024, 2, 29, 23, 30, 0},
-                                           platform::LocalTime{2056, 12, 31, 23, 59, 59},
-                                           platform::LocalTime{2057, 1, 1, 0, 0, 0}}) {
+    for (const platform::LocalTime time :
+         {platform::LocalTime{2024, 2, 29, 23, 30, 0}, platform::LocalTime{2056, 12, 31, 23, 59, 59},
+          platform::LocalTime{2057, 1, 1, 0, 0, 0}}) {
         const std::string stamp = formatStamp(time);
         SCOPED_TRACE(stamp);
         const auto fields = parseStamp(stamp);

@@ -31,9 +31,12 @@ platform::LocalTime readingOf(std::int64_t seconds) {
     const auto day = floor<days>(local);
     const year_month_day date{day};
     const hh_mm_ss time{local - day};
-    return {static_cast<int>(date.year()),          static_cast<int>(static_cast<unsigned>(date.month())),
-            static_cast<int>(static_cast<unsigned>(date.day())), static_cast<int>(time.hours().count()),
-            static_cast<int>(time.minutes().count()), static_cast<int>(time.seconds().count())};
+    return {static_cast<int>(date.year()),
+            static_cast<int>(static_cast<unsigned>(date.month())),
+            static_cast<int>(static_cast<unsigned>(date.day())),
+            static_cast<int>(time.hours().count()),
+            static_cast<int>(time.minutes().count()),
+            static_cast<int>(time.seconds().count())};
 }
 
 const LocalReading zone = readingOf;
@@ -83,13 +86,17 @@ TEST(SnapshotTime, StampWhenCopiedWithoutItsTimes) {
     } cases[] = {
         {"years ago", {67, 3, 5, 14, 7, 9}, copied, utc(2024, 3, 5, 13, 7, 9)},
         {"summer time", {67, 7, 1, 12, 0, 0}, copied, utc(2024, 7, 1, 10, 0, 0)},
-        {"48 hours and a second", {69, 12, 14, 11, 0, 0}, (utc(2026, 12, 14, 10, 0, 0) + 48 * hour + 1) * second,
+        {"48 hours and a second",
+         {69, 12, 14, 11, 0, 0},
+         (utc(2026, 12, 14, 10, 0, 0) + 48 * hour + 1) * second,
          utc(2026, 12, 14, 10, 0, 0)},
         // In the 2057 century when the file was copied after 2057.
         {"after the wrap", {1, 6, 1, 12, 0, 0}, utc(2060, 1, 1, 0, 0, 0) * second, utc(2058, 6, 1, 10, 0, 0)},
         // A repeated hour read as the reading nearest the file's time.
         {"repeated hour, later copy", {69, 10, 25, 2, 30, 0}, copied, utc(2026, 10, 25, 1, 30, 0)},
-        {"repeated hour, earlier copy", {69, 10, 25, 2, 30, 0}, utc(2026, 1, 1, 0, 0, 0) * second,
+        {"repeated hour, earlier copy",
+         {69, 10, 25, 2, 30, 0},
+         utc(2026, 1, 1, 0, 0, 0) * second,
          utc(2026, 10, 25, 0, 30, 0)},
     };
     for (const auto& c : cases) {
@@ -106,7 +113,8 @@ TEST(SnapshotTime, LocalTimesTheClockRepeatsOrSkips) {
     // and after the jump.
     EXPECT_EQ(momentsReadingAs({2026, 3, 29, 2, 30, 0}, zone),
               (std::vector<std::int64_t>{utc(2026, 3, 29, 0, 30, 0), utc(2026, 3, 29, 1, 30, 0)}));
-    EXPECT_EQ(momentsReadingAs({2026, 12, 16, 11, 0, 0}, zone), (std::vector<std::int64_t>{utc(2026, 12, 16, 10, 0, 0)}));
+    EXPECT_EQ(momentsReadingAs({2026, 12, 16, 11, 0, 0}, zone),
+              (std::vector<std::int64_t>{utc(2026, 12, 16, 10, 0, 0)}));
 }
 
 }  // namespace

@@ -28,6 +28,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using test::accessList;
+using test::currentUser;
 using test::listFolder;
 using test::Program;
 using test::readFile;
@@ -115,6 +116,21 @@ TEST_F(WindowsPlatform, PublishOverGivesUpOnAProgramThatKeepsTheFile) {
     EXPECT_EQ(ec, systemError(ERROR_SHARING_VIOLATION));
     EXPECT_FALSE(pending.discard());
     holder.kill();
+    EXPECT_EQ(listFolder("snaps"), Names{"a.txt"});
+    EXPECT_EQ(readFile("snaps/a.txt"), "the file as it was");
+}
+
+// A read-only file is not replaced (ReplaceFileW refuses it); this is seen
+// while the pending file is still open, so that it goes when discarded.
+TEST_F(WindowsPlatform, PublishOverRefusesAReadOnlyFile) {
+    writeFile("snaps/a.txt", "the file as it was");
+    ASSERT_TRUE(::SetFileAttributesW(L"snaps\\a.txt", FILE_ATTRIBUTE_READONLY));
+    platform::PendingFile pending;
+    ASSERT_NO_FATAL_FAILURE(fillPending(pending, "snaps", "the restored bytes"));
+    const auto ec = pending.publishOver("snaps/a.txt");
+    EXPECT_EQ(ec, systemError(ERROR_ACCESS_DENIED));
+    EXPECT_FALSE(pending.discard());
+    ::SetFileAttributesW(L"snaps\\a.txt", FILE_ATTRIBUTE_NORMAL);
     EXPECT_EQ(listFolder("snaps"), Names{"a.txt"});
     EXPECT_EQ(readFile("snaps/a.txt"), "the file as it was");
 }
@@ -310,23 +326,6 @@ TEST(WindowsKinds, NonDiskFilesHaveTheirKind) {
     pipe.adopt(reinterpret_cast<std::intptr_t>(read));
     ASSERT_FALSE(platform::stateOf(pipe, state));
     EXPECT_EQ(state.kind, platform::FileKind::fifo);
-}
-
-// The SID of the user running the tests, as text.
-std::string currentUser() {
-    HANDLE token = nullptr;
-    if (!::OpenProcessToken(::GetCurrentProcess(), TOKEN_QUERY, &token)) return {};
-    std::vector<char> buffer(256);
-    DWORD size = 0;
-    const bool ok =
-        ::GetTokenInformation(token, TokenUser, buffer.data(), static_cast<DWORD>(buffer.size()), &size);
-    ::CloseHandle(token);
-    if (!ok) return {};
-    LPSTR text = nullptr;
-    if (!::ConvertSidToStringSidA(reinterpret_cast<TOKEN_USER*>(buffer.data())->User.Sid, &text)) return {};
-    std::string sid = text;
-    ::LocalFree(text);
-    return sid;
 }
 
 // A source whose access list was set on it (here: its user alone) gives a
