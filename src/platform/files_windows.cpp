@@ -34,9 +34,9 @@ std::error_code widenPath(const std::string& path, std::wstring& wide) {
 std::error_code openWith(const std::string& path, DWORD access, DWORD disposition, File& file, DWORD flags) {
     std::wstring wide;
     if (auto ec = widenPath(path, wide)) return ec;
-    const HANDLE handle = ::CreateFileW(wide.c_str(), access, shareAll, nullptr, disposition, flags, nullptr);
+    HANDLE handle = ::CreateFileW(wide.c_str(), access, shareAll, nullptr, disposition, flags, nullptr);
     if (handle == INVALID_HANDLE_VALUE) return lastError();
-    file.adopt(reinterpret_cast<std::intptr_t>(handle));
+    file.adopt(windows::fromHandle(handle));
     return {};
 }
 
@@ -58,7 +58,7 @@ using windows::openWith;
 using windows::widenPath;
 
 std::error_code File::closeNative(std::intptr_t handle) {
-    if (!::CloseHandle(reinterpret_cast<HANDLE>(handle))) return lastError();
+    if (!::CloseHandle(windows::toHandle(handle))) return lastError();
     return {};
 }
 
@@ -86,7 +86,7 @@ std::error_code openSource(const std::string& path, File& file) { return openFor
 // and the last change of data or attributes, in the file system's own
 // resolution (100 ns on NTFS, 2 s for FAT's write time).
 std::error_code stateOf(File& file, FileState& state) {
-    const HANDLE handle = handleOf(file);
+    HANDLE handle = handleOf(file);
     state = {};
     // FILE_TYPE_UNKNOWN is an error only when the last error says so.
     ::SetLastError(NO_ERROR);

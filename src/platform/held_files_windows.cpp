@@ -30,7 +30,7 @@ std::error_code retryWhileHeld(const std::function<std::error_code()>& attempt) 
 
 std::error_code causeOfDenial(const std::wstring& path, std::error_code ec) {
     if (ec != std::error_code(ERROR_ACCESS_DENIED, std::system_category())) return ec;
-    const HANDLE probe =
+    HANDLE probe =
         ::CreateFileW(path.c_str(), DELETE, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (probe != INVALID_HANDLE_VALUE) {
         ::CloseHandle(probe);

@@ -43,11 +43,11 @@ std::error_code createPendingFile(const std::string& folder, windows::Protection
             if (auto ec = windows::widenPath(name, wide)) return ec;
             return windows::retryWhileHeld([&] {
                 return withInterruptsHeld([&] {
-                    const HANDLE handle = ::CreateFileW(wide.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE,
-                                                        windows::shareAll, protection.attributes(),
-                                                        CREATE_NEW, protection.fileAttributes(), nullptr);
+                    HANDLE handle = ::CreateFileW(wide.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE,
+                                                  windows::shareAll, protection.attributes(), CREATE_NEW,
+                                                  protection.fileAttributes(), nullptr);
                     if (handle == INVALID_HANDLE_VALUE) return lastError();
-                    file.adopt(reinterpret_cast<std::intptr_t>(handle));
+                    file.adopt(windows::fromHandle(handle));
                     marked = setDeleteOnClose(handle, true);
                     removeFileOnInterrupt(name);
                     return std::error_code{};
@@ -117,7 +117,7 @@ std::error_code PendingFile::publish(const std::string& path, bool replace) {
     std::wstring target;
     if (auto ec = windows::widenPath(path, target)) return ec;
     const std::vector<std::byte> request = renameRequest(target, replace);
-    const HANDLE handle = handleOf(file_);
+    HANDLE handle = handleOf(file_);
     if (auto ec = setHidden(handle, false)) return ec;
     auto ec = windows::retryWhileHeld([&] {
         return withInterruptsHeld([&] {
@@ -147,7 +147,7 @@ std::error_code PendingFile::publish(const std::string& path, bool replace) {
 std::error_code PendingFile::discard() {
     if (!open_) return {};
     open_ = false;
-    const HANDLE handle = handleOf(file_);
+    HANDLE handle = handleOf(file_);
     keepFileOnInterrupt(path_);
     const bool marked = removedOnClose_ || setDeleteOnClose(handle, true);
     file_.close();

@@ -18,7 +18,7 @@ namespace {
 // A console shows the UTF-8 text through its wide-character output; a file
 // or pipe gets the bytes unchanged, with no CR added.
 std::error_code writeText(DWORD which, std::string_view text) {
-    const HANDLE handle = ::GetStdHandle(which);
+    HANDLE handle = ::GetStdHandle(which);
     if (handle == nullptr || handle == INVALID_HANDLE_VALUE) return systemError(ERROR_INVALID_HANDLE);
     DWORD mode = 0;
     if (!::GetConsoleMode(handle, &mode)) {

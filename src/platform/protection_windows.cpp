@@ -11,7 +11,7 @@
 namespace fsnap::platform::windows {
 
 std::error_code Protection::readFrom(File& source) {
-    const HANDLE handle = handleOf(source);
+    HANDLE handle = handleOf(source);
     FILE_BASIC_INFO basic{};
     if (!::GetFileInformationByHandleEx(handle, FileBasicInfo, &basic, sizeof basic)) return lastError();
     encrypted_ = (basic.FileAttributes & FILE_ATTRIBUTE_ENCRYPTED) != 0;

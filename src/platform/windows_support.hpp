@@ -6,6 +6,7 @@
 #pragma once
 
 #include <algorithm>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -23,7 +24,11 @@ inline std::error_code lastError() { return {static_cast<int>(::GetLastError()),
 
 inline std::error_code systemError(DWORD code) { return {static_cast<int>(code), std::system_category()}; }
 
-inline HANDLE handleOf(const File& file) { return reinterpret_cast<HANDLE>(file.native()); }
+// File keeps a HANDLE as the integer of the same bits.
+inline HANDLE toHandle(std::intptr_t native) { return std::bit_cast<HANDLE>(native); }
+inline std::intptr_t fromHandle(HANDLE handle) { return std::bit_cast<std::intptr_t>(handle); }
+
+inline HANDLE handleOf(const File& file) { return toHandle(file.native()); }
 
 // The largest count one ReadFile, WriteFile or WriteConsoleW call is given.
 inline constexpr std::size_t maxChunk = std::size_t{1} << 30;
