@@ -81,6 +81,7 @@ std::error_code PendingFile::create(const std::string& folder, std::uint32_t per
             file_.adopt(fd);
             folder_ = folder;
             open_ = true;
+            removedOnClose_ = true;
             return {};
         }
         if (!refusesUnnamedFiles(errno)) return lastError();
@@ -96,6 +97,7 @@ std::error_code PendingFile::create(const std::string& folder, std::uint32_t per
         return ec;
     folder_ = folder;
     open_ = true;
+    removedOnClose_ = false;
     return {};
 }
 
@@ -108,8 +110,9 @@ std::error_code PendingFile::create(const std::string& folder, File& source) {
 }
 
 std::error_code PendingFile::publish(const std::string& path, bool replace) {
+    if (!open_) return std::make_error_code(std::errc::bad_file_descriptor);
     if (hasNul(path)) return invalidPath();
-    if (path_.empty()) {
+    if (removedOnClose_) {
         // An unnamed file: a second link is its first name. It is closed
         // only then; its data is synced, so closing cannot lose any of it.
         if (replace) {
@@ -148,7 +151,7 @@ std::error_code PendingFile::discard() {
     open_ = false;
     file_.close();
     const std::string path = std::exchange(path_, {});
-    if (path.empty()) return {};
+    if (removedOnClose_) return {};
     auto ec = removeFile(path);
     keepFileOnInterrupt(path);
     return ec;

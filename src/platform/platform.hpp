@@ -168,7 +168,9 @@ private:
     std::string folder_;
     std::string path_;  // its hidden name, or empty while it has none
     bool open_ = false;
-    bool removedOnClose_ = false;  // Windows: marked to go when its handle closes
+    // The system removes it when its handle closes: an unnamed file (Linux),
+    // or one marked for deletion (Windows).
+    bool removedOnClose_ = false;
 };
 
 // Path syntax, pure functions. A separator ends a folder's name in a path:
