@@ -2,18 +2,20 @@
 # SPDX-License-Identifier: MIT
 # fsnap's benchmark: fsnap against cp and against a plain read/write copy, on
 # the working file system and on a reflink XFS image, plus list mode against a
-# shell loop and fsnap's peak memory. Prints a table of median ratios from
+# shell loop, --list against ls -l, --changed on an unchanged file against
+# cmp, --prune against rm, and fsnap's peak memory. Prints a table of median ratios from
 # paired runs: each round times every command once, in rotating order, so
 # that a busy moment of the machine hits both sides of a ratio.
 #
 #   bench/run.sh                  (root for the XFS part)
 #   PARTS=sparse bench/run.sh     (only the sparse file)
 #
-# Environment: PARTS (which parts to run, of "large clone list sparse"; default
-# all), ROUNDS (1 GiB rounds, default 11), LIST_ROUNDS (default 5),
-# CLONE_ROUNDS (default 15), SPARSE_ROUNDS (default 11), SIZE_MIB (default
-# 1024), BENCH_DIR (where the files go; default a fresh folder under build/,
-# on the working file system).
+# Environment: PARTS (which parts to run, of "large clone list sparse history
+# changed prune"; default all), ROUNDS (1 GiB rounds, default 11), LIST_ROUNDS
+# (default 5; also the --list rounds), CLONE_ROUNDS (default 15),
+# SPARSE_ROUNDS (default 11), CHANGED_ROUNDS (default 7), PRUNE_ROUNDS
+# (default 9), SIZE_MIB (default 1024), BENCH_DIR (where the files go; default
+# a fresh folder under build/, on the working file system).
 set -euo pipefail
 repo=$(cd "$(dirname "$0")/.." && pwd)
 cd "$repo"
@@ -23,7 +25,9 @@ list_rounds=${LIST_ROUNDS:-5}
 clone_rounds=${CLONE_ROUNDS:-15}
 sparse_rounds=${SPARSE_ROUNDS:-11}
 size_mib=${SIZE_MIB:-1024}
-parts=" ${PARTS:-large clone list sparse} "
+changed_rounds=${CHANGED_ROUNDS:-7}
+prune_rounds=${PRUNE_ROUNDS:-9}
+parts=" ${PARTS:-large clone list sparse history changed prune} "
 part() { [[ $parts == *" $1 "* ]]; }
 
 # --- tools ------------------------------------------------------------------
@@ -222,6 +226,125 @@ if part sparse; then
   rm -rf sparse _sparse dst
 fi
 
+# --- 6. --list of a long history: 10,000 snapshots --------------------------
+if part history; then
+mkdir history
+cd history
+mkdir _h.txt
+# One snapshot a minute, named by the stamp of its moment and dated by its
+# modification time, as fsnap leaves them; sizes vary as a file's do. The
+# file holds what the newest holds (one comparison); in the second case every
+# snapshot has the file's size, so each is compared with it.
+python3 - <<'PY'
+import os, time
+base = 1766000000
+for i in range(10000):
+    t = base + i * 60
+    lt = time.localtime(t)
+    name = "%02d.%02d.%02d.%02d.%02d.%02d_h.txt" % ((lt.tm_year + 543) % 100, lt.tm_mon, lt.tm_mday,
+                                                   lt.tm_hour, lt.tm_min, lt.tm_sec)
+    path = "_h.txt/" + name
+    with open(path, "w") as f:
+        f.write("version %d\n" % i + "x" * (i % 97))
+    os.utime(path, (t, t))
+PY
+cp "_h.txt/$(ls _h.txt | tail -1)" h.txt
+mkdir _s.txt
+for f in _h.txt/*; do n=${f#_h.txt/}; printf '%08d\n' "${#n}" >"_s.txt/${n%_h.txt}_s.txt"; touch -r "$f" "_s.txt/${n%_h.txt}_s.txt"; done
+printf 'xxxxxxxx\n' >s.txt
+sync
+prepare_history="cat _h.txt/* _s.txt/* >/dev/null"
+log="$work/history.times"
+timed_rounds "$list_rounds" "$log" "$prepare_history" \
+  fsnap "$fsnap --list h.txt >/dev/null" \
+  ls "ls -l _h.txt >/dev/null" \
+  fsnap_same "$fsnap --list s.txt >/dev/null" \
+  ls_same "ls -l _s.txt >/dev/null"
+r_history=$(ratio "$log" fsnap ls)
+r_same=$(ratio "$log" fsnap_same ls_same)
+row "10,000 snapshots: fsnap --list / ls -l" "$(fmt "$(seconds "$log" fsnap)")" "$(fmt "$(seconds "$log" ls)")" "$(fmt "$r_history" 2)" "$(spread "$log" fsnap ls)" "<= 2.0: $(verdict "$r_history" 2.0)"
+row "10,000 snapshots, all of the file's size: --list / ls -l" "$(fmt "$(seconds "$log" fsnap_same)")" "$(fmt "$(seconds "$log" ls_same)")" "$(fmt "$r_same" 2)" "$(spread "$log" fsnap_same ls_same)" "(each one compared)"
+cd "$work"
+rm -rf history
+fi
+
+# --- 7. --changed on an unchanged 1 GiB file --------------------------------
+if part changed; then
+mkdir changed
+cd changed
+echo "bench: writing a $size file for --changed" >&2
+head -c "$((size_mib * 1048576))" /dev/urandom >same
+"$fsnap" same
+sync
+# Both the file and its snapshot in the page cache, as after a save.
+prepare_changed="sync; cat same _same/* >/dev/null"
+log="$work/changed.times"
+timed_rounds "$changed_rounds" "$log" "$prepare_changed" \
+  fsnap "$fsnap --changed same" \
+  cmp "cmp same _same/*"
+r_changed=$(ratio "$log" fsnap cmp)
+# What the unchanged runs left: the one snapshot; and the KiB one more run
+# adds to the snapshot folder.
+files_changed=$(find _same -type f | wc -l)
+kib_before=$(du -sk _same | cut -f1)
+"$fsnap" --changed same && sync
+kib_added=$(($(du -sk _same | cut -f1) - kib_before))
+row "$size unchanged, $fs_type: fsnap --changed / cmp" "$(fmt "$(seconds "$log" fsnap)")" "$(fmt "$(seconds "$log" cmp)")" "$(fmt "$r_changed" 2)" "$(spread "$log" fsnap cmp)" "<= 1.2: $(verdict "$r_changed" 1.2)"
+row "$size unchanged: snapshots left, KiB one more run adds" "$files_changed" "$kib_added" "" "" "1 and 0: $( ((files_changed == 1 && kib_added == 0)) && echo met || echo MISSED)"
+# A file changed in its last byte: the comparison reads both files to the
+# end, then the snapshot is taken as without --changed. Before each run the
+# snapshots taken since the change go, so that each compares with the old.
+printf 'x' | dd of=same bs=1 seek=$((size_mib * 1048576 - 1)) conv=notrunc status=none
+sync
+prepare_last="find _same -type f -newer same -delete; sync; cat same _same/* >/dev/null"
+log="$work/changed_last.times"
+timed_rounds "$changed_rounds" "$log" "$prepare_last" \
+  fsnap_changed "$fsnap --changed same" \
+  fsnap "$fsnap same"
+r_last=$(ratio "$log" fsnap_changed fsnap)
+row "$size, last byte changed: fsnap --changed / fsnap" "$(fmt "$(seconds "$log" fsnap_changed)")" "$(fmt "$(seconds "$log" fsnap)")" "$(fmt "$r_last" 2)" "$(spread "$log" fsnap_changed fsnap)" "(the comparison's cost)"
+cd "$work"
+rm -rf changed
+fi
+
+# --- 8. --prune of 10,000 small snapshots down to 10 ------------------------
+if part prune; then
+mkdir prune
+cd prune
+# One snapshot an hour, named and dated as fsnap leaves them, a few bytes
+# each; the same 9,990 (all but the ten newest) are what rm removes. UTC, so
+# that no hour repeats, from March 2025 on, so that no 29 February (stamped
+# as 1 March) comes.
+mkdir master
+python3 - <<'PY'
+import os, time
+base = 1740787200 + 1800
+for i in range(10000):
+    t = base + i * 3600
+    lt = time.gmtime(t)
+    name = "%02d.%02d.%02d.%02d.%02d.%02d_p.txt" % ((lt.tm_year + 543) % 100, lt.tm_mon, lt.tm_mday,
+                                                   lt.tm_hour, lt.tm_min, lt.tm_sec)
+    path = "master/" + name
+    with open(path, "w") as f:
+        f.write("v%d\n" % i)
+    os.utime(path, (t, t))
+PY
+echo now >p.txt
+ls master | head -n 9990 | sed 's|^|_p.txt/|' >remove.list
+prepare_prune="rm -rf _p.txt; cp -a master _p.txt; sync"
+log="$work/prune.times"
+timed_rounds "$prune_rounds" "$log" "$prepare_prune" \
+  fsnap "TZ=UTC $fsnap --prune 10 p.txt >/dev/null" \
+  rm "xargs -a remove.list rm --"
+r_prune=$(ratio "$log" fsnap rm)
+rm -rf _p.txt && cp -a master _p.txt
+TZ=UTC "$fsnap" --prune 10 p.txt >/dev/null
+left=$(ls _p.txt | wc -l)
+row "10,000 x a few bytes, $fs_type: fsnap --prune 10 / rm" "$(fmt "$(seconds "$log" fsnap)")" "$(fmt "$(seconds "$log" rm)")" "$(fmt "$r_prune" 2)" "$(spread "$log" fsnap rm)" "<= 2.0, 10 left: $(awk -v x="$r_prune" -v n="$left" 'BEGIN { print (x <= 2.0 && n == 10) ? "met" : "MISSED" }')"
+cd "$work"
+rm -rf prune
+fi
+
 # --- 3. list mode: 1,000 small files ----------------------------------------
 if part list; then
 mkdir list
@@ -259,7 +382,7 @@ echo "bench: the time of every run is in $results" >&2
 cpu=$(awk -F': ' '/^model name/ { print $2; exit }' /proc/cpuinfo)
 echo
 echo "$(date -u '+%Y-%m-%d %H:%M UTC'), $(uname -sr), $(nproc) x $cpu, $(awk '/MemTotal/ { printf "%d GiB", $2 / 1048576 }' /proc/meminfo)"
-echo "parts:$parts; rounds after one warm-up: $rounds ($size), ${clone_rounds} (clone), $list_rounds (list), $sparse_rounds (sparse); load average before: $load_before, after: $(cut -d' ' -f1-3 /proc/loadavg)"
+echo "parts:$parts; rounds after one warm-up: $rounds ($size), ${clone_rounds} (clone), $list_rounds (list), $sparse_rounds (sparse), $changed_rounds (changed), $prune_rounds (prune); load average before: $load_before, after: $(cut -d' ' -f1-3 /proc/loadavg)"
 echo "times: median seconds; ratio: median over rounds of fsnap/other, with the middle half of the rounds' ratios; sources in the page cache"
 echo
 printf '| %-58s | %10s | %10s | %6s | %11s | %-25s |\n' "case" "fsnap" "other" "ratio" "middle half" "target"

@@ -64,7 +64,9 @@ std::string messageLine(std::string_view what, const std::error_code& reason) {
 
 namespace {
 
-std::string failureLine(std::string_view name, const SnapshotTarget& target, const SnapshotFailure& failure) {
+// What failed when the snapshot of name failed, for the start of its line.
+std::string failedSnapshotPart(std::string_view name, const SnapshotTarget& target,
+                               const SnapshotFailure& failure) {
     using Side = SnapshotFailure::Side;
     // fsnap's own reasons (not a file, changed, names) say what went wrong
     // without help; the system's reasons need the side they came from.
@@ -72,33 +74,71 @@ std::string failureLine(std::string_view name, const SnapshotTarget& target, con
     switch (failure.side) {
         case Side::source:
             if (ownReason) break;
-            return messageLine("cannot read " + quoteName(name), failure.error);
+            return "cannot read " + quoteName(name);
         case Side::folder:
-            return messageLine("cannot make snapshot folder " + quoteName(target.folder), failure.error);
+            return "cannot make snapshot folder " + quoteName(target.folder);
+        case Side::history:
+            return "cannot read snapshot folder " + quoteName(target.folder);
         case Side::write:
-            return messageLine(
-                "cannot write snapshot of " + quoteName(name) + " into " + quoteName(target.folder),
-                failure.error);
+            return "cannot write snapshot of " + quoteName(name) + " into " + quoteName(target.folder);
         case Side::other:
             break;
     }
-    return messageLine("cannot snapshot " + quoteName(name), failure.error);
+    return "cannot snapshot " + quoteName(name);
+}
+
+// The second line, when an unfinished snapshot stayed behind; else nothing.
+std::string leftoverLine(std::string_view name, const SnapshotTarget& target,
+                         const SnapshotFailure& failure) {
+    if (!failure.leftover) return {};
+    return messageLine(
+        "cannot remove the unfinished snapshot of " + quoteName(name) + " from " + quoteName(target.folder),
+        failure.leftover);
 }
 
 }  // namespace
 
 std::string snapshotFailureLine(std::string_view name, const SnapshotTarget& target,
                                 const SnapshotFailure& failure) {
-    std::string lines = failureLine(name, target, failure);
-    if (failure.leftover)
-        lines += messageLine("cannot remove the unfinished snapshot of " + quoteName(name) + " from " +
-                                 quoteName(target.folder),
-                             failure.leftover);
-    return lines;
+    return messageLine(failedSnapshotPart(name, target, failure), failure.error) +
+           leftoverLine(name, target, failure);
 }
 
 std::string refusedNameLine(std::string_view name, const std::error_code& reason) {
     return messageLine("cannot snapshot " + quoteName(name), reason);
+}
+
+std::string restoreFailureLine(std::string_view argument, const SnapshotArgument& snapshot,
+                               const RestoreFailure& failure) {
+    using Step = RestoreFailure::Step;
+    // Each line starts with the restore that did not happen; the step that
+    // failed follows where the reason alone would not tell it.
+    const std::string restoring = "cannot restore " + quoteName(argument);
+    const std::string onto = restoring + " onto " + quoteName(snapshot.file);
+    switch (failure.step) {
+        case Step::notSnapshot:
+            break;
+        case Step::history:
+            return messageLine(
+                restoring + ": cannot read snapshot folder " + quoteName(snapshot.target.folder),
+                failure.error);
+        case Step::file:
+            // The file's own kind (a folder, a FIFO) is why nothing goes
+            // onto it; the system's reasons come from reading it.
+            if (failure.error.category() == errorCategory()) return messageLine(onto, failure.error);
+            return messageLine(restoring + ": cannot read " + quoteName(snapshot.file), failure.error);
+        case Step::compare:
+            return messageLine(restoring + ": cannot compare it with " + quoteName(snapshot.file),
+                               failure.error);
+        case Step::keep:
+            return messageLine(
+                       restoring + ": " + failedSnapshotPart(snapshot.file, snapshot.target, failure.kept),
+                       failure.kept.error) +
+                   leftoverLine(snapshot.file, snapshot.target, failure.kept);
+        case Step::write:
+            return messageLine(onto, failure.error);
+    }
+    return messageLine(restoring, failure.error);
 }
 
 }  // namespace fsnap

@@ -7,6 +7,8 @@
 #include <system_error>
 
 #include "files/files.hpp"
+#include "files/restore.hpp"
+#include "names.hpp"
 
 namespace fsnap {
 
@@ -30,5 +32,11 @@ std::string snapshotFailureLine(std::string_view name, const SnapshotTarget& tar
 // The line reporting that name cannot be snapshotted at all (it names no
 // file), before anything was opened.
 std::string refusedNameLine(std::string_view name, const std::error_code& reason);
+
+// The line reporting that the restore of the snapshot given as argument
+// failed, naming the step that failed; followed by a second line when the
+// unfinished snapshot of what the file holds could not be removed again.
+std::string restoreFailureLine(std::string_view argument, const SnapshotArgument& snapshot,
+                               const RestoreFailure& failure);
 
 }  // namespace fsnap

@@ -1,22 +1,14 @@
 // SPDX-License-Identifier: MIT
 #include "names.hpp"
 
+#include "files/snapshot_name.hpp"
+#include "platform/path_parts.hpp"
 #include "platform/platform.hpp"
 
 namespace fsnap {
 
 std::error_code snapshotTargetOf(std::string_view name, SnapshotTarget& target) {
-    // The folder part runs to the last separator after the root, both
-    // included, so that "/a", "C:a" and "C:\a" keep their roots.
-    std::size_t split = platform::rootLength(name);
-    for (std::size_t i = name.size(); i > split; --i) {
-        if (platform::isSeparator(name[i - 1])) {
-            split = i;
-            break;
-        }
-    }
-    const std::string_view folder = name.substr(0, split);
-    const std::string_view last = name.substr(split);
+    const auto [folder, last] = platform::splitPath(name);
     if (platform::isDeviceName(last)) return Error::deviceName;
     const std::string file = platform::fileSystemName(last);
     if (file.empty() || file == "." || file == "..") return Error::noFileName;
@@ -27,6 +19,21 @@ std::error_code snapshotTargetOf(std::string_view name, SnapshotTarget& target) 
         const std::string parent(folder);
         target = {parent + file, parent, parent + "_" + file, file};
     }
+    return {};
+}
+
+std::error_code snapshotArgumentOf(std::string_view path, SnapshotArgument& snapshot) {
+    const std::string fileName = platform::fileSystemName(platform::splitPath(path).last);
+    const std::string folderPath = platform::parentFolder(path);
+    const auto [parent, folderName] = platform::splitPath(folderPath);
+    if (folderName.size() < 2 || folderName.front() != '_') return Error::notSnapshot;
+    const std::string_view name = folderName.substr(1);
+    if (!parseSnapshotFileName(fileName, name)) return Error::notSnapshot;
+    std::string file(parent);
+    file += name;
+    if (auto ec = snapshotTargetOf(file, snapshot.target)) return ec;
+    snapshot.file = std::move(file);
+    snapshot.fileName = fileName;
     return {};
 }
 

@@ -3,6 +3,7 @@
 // holds it, and where its snapshots go, beside it.
 #pragma once
 
+#include <string>
 #include <string_view>
 #include <system_error>
 
@@ -21,5 +22,20 @@ namespace fsnap {
 // names no file (empty, ".", ".." or ending in a separator) and with
 // Error::deviceName when it names a device.
 std::error_code snapshotTargetOf(std::string_view name, SnapshotTarget& target);
+
+// A snapshot named by its path, as --list prints it.
+struct SnapshotArgument {
+    std::string file;       // the file it is a snapshot of, as a name to show ("docs/plan.md")
+    SnapshotTarget target;  // that file's snapshot target (snapshotTargetOf)
+    std::string fileName;   // the snapshot's own file name ("<stamp>_plan.md")
+};
+
+// What the path of a snapshot names: "docs/_plan.md/<stamp>_plan.md" is a
+// snapshot of "docs/plan.md", the folder's name without its leading "_",
+// beside that folder. Only the path is read, not the disk. Fails with
+// Error::notSnapshot unless the last part is exactly a valid stamp, "_" and
+// that name, in a folder whose name is "_" and the name; and with the
+// errors of snapshotTargetOf for the file.
+std::error_code snapshotArgumentOf(std::string_view path, SnapshotArgument& snapshot);
 
 }  // namespace fsnap

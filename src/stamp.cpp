@@ -3,21 +3,23 @@
 #include "stamp.hpp"
 
 #include <chrono>
-#include <cstdio>
 
 namespace fsnap {
 
-std::string formatStamp(const platform::LocalTime& time) {
+StampFields shiftedStamp(const platform::LocalTime& time) {
     using namespace std::chrono;
     // A year_month_day whose day is past the month's end converts to the day
     // that many days on, which is the normalisation the stamp needs.
     const year_month_day shifted{sys_days{year{time.year + stampYearShift} / time.month / time.day}};
-    char text[32];
-    std::snprintf(text, sizeof text, "%02d.%02u.%02u.%02d.%02d.%02d", static_cast<int>(shifted.year()) % 100,
-                  static_cast<unsigned>(shifted.month()), static_cast<unsigned>(shifted.day()), time.hour,
-                  time.minute, time.second);
-    return text;
+    return {static_cast<int>(shifted.year()) % 100,
+            static_cast<int>(static_cast<unsigned>(shifted.month())),
+            static_cast<int>(static_cast<unsigned>(shifted.day())),
+            time.hour,
+            time.minute,
+            time.second};
 }
+
+std::string formatStamp(const platform::LocalTime& time) { return formatStamp(shiftedStamp(time)); }
 
 std::string dateTimeNow() { return formatStamp(platform::localTimeNow()); }
 

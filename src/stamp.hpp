@@ -5,11 +5,14 @@
 
 #include <string>
 
+#include "files/snapshot_name.hpp"
 #include "platform/platform.hpp"
 
 namespace fsnap {
 
-inline constexpr int stampYearShift = 543;
+// The stamp's fields for a broken-down local date and time: the year grows
+// by 543 and the date is then normalised, the time of day is kept.
+StampFields shiftedStamp(const platform::LocalTime& time);
 
 // The stamp for a broken-down local date and time. The year grows by 543 and
 // the date is then normalised (29 February becomes 1 March, since no shifted

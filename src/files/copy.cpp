@@ -1,19 +1,15 @@
 // SPDX-License-Identifier: MIT
-// The durable, atomic copy.
+// The durable, atomic copy of a whole file onto a path, and the byte copy
+// that the snapshot shares.
 #include <array>
 
 #include "files/copy_data.hpp"
 #include "files/files.hpp"
+#include "platform/path_parts.hpp"
 #include "platform/platform.hpp"
 
 namespace fsnap {
 namespace {
-
-// The folder part of a path ("." when it has none).
-std::string folderOf(const std::string& path) {
-    const std::size_t slash = path.rfind('/');
-    return slash == std::string::npos ? std::string(".") : path.substr(0, slash);
-}
 
 // Streams every byte of src into dst through a 32 KiB buffer.
 std::error_code copyBytes(platform::File& src, platform::File& dst) {
@@ -42,24 +38,60 @@ std::error_code copyData(platform::File& src, platform::File& dst) {
     return copyBytes(src, dst);
 }
 
+std::error_code refuseNonFiles(const platform::FileState& state) {
+    switch (state.kind) {
+        case platform::FileKind::regular:
+            return {};
+        case platform::FileKind::directory:
+            return Error::isFolder;
+        case platform::FileKind::fifo:
+            return Error::isFifo;
+        case platform::FileKind::device:
+            return Error::isDevice;
+        case platform::FileKind::socket:
+            return Error::isSocket;
+        case platform::FileKind::other:
+            break;
+    }
+    return Error::notRegularFile;
+}
+
 std::error_code copyFileContents(const std::string& src, const std::string& dst) {
     platform::File source;
     if (auto ec = platform::openForReading(src, source)) return ec;
 
-    const std::string folder = folderOf(dst);
+    // The file now at dst, whose protection the copy takes. It is opened
+    // without waiting, so that a FIFO there is refused rather than waited on.
+    platform::File existing;
+    const auto opened = platform::openSource(dst, existing);
+    if (opened && opened != std::errc::no_such_file_or_directory) return opened;
+    const bool replacing = !opened;
+    std::string target = dst;
+    if (replacing) {
+        platform::FileState state;
+        if (auto ec = platform::stateOf(existing, state)) return ec;
+        if (auto ec = refuseNonFiles(state)) return ec;
+        // A link stays a link: the file it leads to takes the bytes.
+        if (auto ec = platform::finalPath(dst, target)) return ec;
+    }
+
+    const std::string folder = platform::parentFolder(target);
     {
         // Closed (and on failure removed) before the source, at the end of
         // this block.
         platform::PendingFile pending;
-        if (auto ec = pending.create(folder, 0666)) return ec;
+        if (auto ec = pending.create(folder, replacing ? existing : source)) return ec;
+        existing.close();
         if (auto ec = copyData(source, pending.file())) return ec;
         // A failed sync is final: the kernel may already have dropped the
         // dirty pages, so a second sync could report success for lost data.
         if (auto ec = platform::syncFile(pending.file())) return ec;
-        if (auto ec = pending.publish(dst, true)) return ec;
+        // Where nothing was, nothing is replaced: a name taken meanwhile
+        // (or a link that leads nowhere) is left alone.
+        if (auto ec = replacing ? pending.publishOver(target) : pending.publish(target, false)) return ec;
     }
     // The new name lives in the folder's entries; without this sync a power
-    // cut could lose the snapshot after fsnap reported it taken.
+    // cut could lose the new bytes after fsnap reported them in place.
     return platform::syncDirectory(folder);
 }
 

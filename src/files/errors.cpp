@@ -32,6 +32,8 @@ public:
                 return "changed while being copied";
             case Error::stampsTaken:
                 return "older snapshots hold the snapshot names of the next seconds";
+            case Error::notSnapshot:
+                return "not a snapshot (a file YY.MM.DD.hh.mm.ss_NAME in a folder _NAME)";
         }
         return "unknown error";
     }

@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: MIT
-// fsnap's file services: the watch list and the durable snapshot copy. Each
+// fsnap's file services: the watch list, the durable copy and the snapshot
+// (the history and the restore have headers of their own). Each
 // operation opens and closes its own files and returns its first failure as a
 // std::error_code (empty on success); none prints or throws.
 #pragma once
 
 #include <functional>
-#include <optional>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -29,6 +29,7 @@ enum class Error {
     nameTooLong,          // the snapshot's file name would exceed the file system's limit
     changedWhileCopying,  // the source kept changing while it was copied
     stampsTaken,          // older snapshots hold every snapshot name fsnap could use
+    notSnapshot,          // a path given as a snapshot names none
 };
 const std::error_category& errorCategory();
 std::error_code make_error_code(Error e);
@@ -46,10 +47,16 @@ std::vector<std::string> readLines(const std::string& path, std::error_code& err
 // Creates or truncates the file at path and writes each line followed by LF.
 std::error_code writeLines(const std::vector<std::string>& lines, const std::string& path);
 
-// Copies src into a new file at dst atomically and durably: the bytes go to
-// a pending file beside dst, which is synced and then named dst (replacing
-// a file of that name), and the folder is synced last. On failure nothing
-// new is left and dst is as it was.
+// Puts the bytes of src at dst, atomically and durably: they go into a
+// pending file in dst's folder, protected like dst from its first moment
+// (like src when there is no dst), which is synced and then takes dst's
+// place in one step, and the folder is synced last. dst therefore holds
+// either its old bytes or all of src's, even after a crash. An existing dst
+// must be a regular file that can be read; it keeps what protects it (see
+// PendingFile::publishOver). When dst is a symbolic link the link stays,
+// and the file it leads to is the one replaced. A missing dst is created,
+// unless an entry (a link that leads nowhere) has its name by then. On
+// failure nothing new is left and dst is as it was.
 std::error_code copyFileContents(const std::string& src, const std::string& dst);
 
 // Where the snapshots of one file go.
@@ -70,25 +77,51 @@ using StampClock = std::function<std::string(bool later)>;
 // Why a snapshot was not made: which side failed, and the reason.
 struct SnapshotFailure {
     enum class Side {
-        source,  // opening or reading the file, or what the file is
-        folder,  // making the snapshot folder
-        write,   // writing the snapshot into its folder
-        other,   // the snapshot as a whole (changes, names)
+        source,   // opening or reading the file, or what the file is
+        folder,   // making the snapshot folder
+        history,  // reading the snapshot folder for the newest snapshot
+        write,    // writing the snapshot into its folder
+        other,    // the snapshot as a whole (changes, names)
     };
-    Side side;
-    std::error_code error;
+    Side side = Side::other;
+    std::error_code error{};
     // Why the unfinished snapshot could not be removed again, if it could
     // not: it then stays in the folder under its hidden name.
     std::error_code leftover{};
 };
 
-// Takes one snapshot, in order: check the source, make the folder, copy
-// into a pending file, check the source did not change (copying again if it
-// did), sync, name it, sync the folder. A snapshot name already taken by a
-// file from this second or the one before is replaced; one taken by an
-// older snapshot is kept and a later second's stamp is used. On failure the
-// disk is left as it was found, a folder made for this snapshot included.
-std::optional<SnapshotFailure> takeSnapshot(const SnapshotTarget& target, const StampClock& clock);
+// How one snapshot ended.
+struct SnapshotOutcome {
+    enum class Kind {
+        made,      // a new snapshot
+        replaced,  // a new snapshot in place of one taken in the same second
+        skipped,   // none needed: the newest snapshot holds the file's bytes
+        failed,    // none made; failure says why
+    };
+    Kind kind = Kind::failed;
+    // The snapshot made or replaced; when skipped, the newest snapshot.
+    std::string path;
+    SnapshotFailure failure{};
+};
+
+struct SnapshotOptions {
+    // Take no snapshot when the newest one holds the same bytes as the file.
+    bool onlyIfChanged = false;
+    // Replace no snapshot, not even one of the same second: its name goes to
+    // a later second's snapshot instead.
+    bool neverReplace = false;
+};
+
+// Takes one snapshot, in order: check the source, (with onlyIfChanged,
+// compare it with the newest snapshot), make the folder, copy into a
+// pending file, check the source did not change (copying again if it did),
+// sync, name it, sync the folder. A snapshot name already taken by a file
+// from this second or the one before is replaced (unless neverReplace);
+// one taken by an older snapshot is kept and a later second's stamp is
+// used. On failure the disk is left as it was found, a folder made for this
+// snapshot included.
+SnapshotOutcome takeSnapshot(const SnapshotTarget& target, const StampClock& clock,
+                             const SnapshotOptions& options = {});
 
 }  // namespace fsnap
 

@@ -2,8 +2,12 @@
 // One snapshot, step by step: check the source, make the folder, copy into a
 // pending file, check the source did not change, sync, name it, sync the
 // folder. Whatever fails, the disk is left as it was found.
+#include <optional>
+
+#include "files/change_check.hpp"
 #include "files/copy_data.hpp"
 #include "files/files.hpp"
+#include "files/history.hpp"
 #include "platform/platform.hpp"
 
 namespace fsnap {
@@ -20,31 +24,9 @@ constexpr int laterStamps = 3;
 
 constexpr std::int64_t nanosecondsPerSecond = 1'000'000'000;
 
+using Kind = SnapshotOutcome::Kind;
+
 SnapshotFailure fail(Side side, std::error_code error) { return {side, error, {}}; }
-
-// What a source must be: a plain file, links followed.
-std::error_code refuseNonFiles(const platform::FileState& state) {
-    switch (state.kind) {
-        case platform::FileKind::regular:
-            return {};
-        case platform::FileKind::directory:
-            return Error::isFolder;
-        case platform::FileKind::fifo:
-            return Error::isFifo;
-        case platform::FileKind::device:
-            return Error::isDevice;
-        case platform::FileKind::socket:
-            return Error::isSocket;
-        case platform::FileKind::other:
-            break;
-    }
-    return Error::notRegularFile;
-}
-
-// Whether the file's bytes may have changed between the two looks.
-bool changed(const platform::FileState& before, const platform::FileState& after) {
-    return before.size != after.size || before.modified != after.modified || before.changed != after.changed;
-}
 
 // The snapshot folder, made if it is missing; made tells whether this call
 // made it.
@@ -72,7 +54,8 @@ bool sameMoment(const platform::FileState& existing, std::int64_t begun, std::in
 
 class Snapshot {
 public:
-    Snapshot(const SnapshotTarget& target, const StampClock& clock) : target_(target), clock_(clock) {}
+    Snapshot(const SnapshotTarget& target, const StampClock& clock, const SnapshotOptions& options)
+        : target_(target), clock_(clock), options_(options) {}
 
     ~Snapshot() {
         // A folder made for this snapshot goes again when the snapshot
@@ -84,7 +67,7 @@ public:
     Snapshot(const Snapshot&) = delete;
     Snapshot& operator=(const Snapshot&) = delete;
 
-    std::optional<SnapshotFailure> take() {
+    SnapshotOutcome take() {
         const std::string stamp = clock_(false);
         if (auto ec = platform::openSource(target_.source, source_)) {
             // A socket cannot be opened at all ("no such device or
@@ -92,26 +75,55 @@ public:
             // less telling error.
             platform::FileState state;
             if (ec == std::errc::no_such_device_or_address && !platform::stateOfPath(target_.source, state))
-                if (auto refused = refuseNonFiles(state)) return fail(Side::source, refused);
-            return fail(Side::source, ec);
+                if (auto refused = refuseNonFiles(state)) return failed(fail(Side::source, refused));
+            return failed(fail(Side::source, ec));
         }
         platform::FileState before;
-        if (auto ec = platform::stateOf(source_, before)) return fail(Side::source, ec);
-        if (auto ec = refuseNonFiles(before)) return fail(Side::source, ec);
-        if (!platform::nameFits(target_.parent, stamp + "_" + target_.name))
-            return fail(Side::other, Error::nameTooLong);
-        if (auto ec = makeFolder(target_.folder, madeFolder_)) return fail(Side::folder, ec);
+        if (auto ec = platform::stateOf(source_, before)) return failed(fail(Side::source, ec));
+        if (auto ec = refuseNonFiles(before)) return failed(fail(Side::source, ec));
+        if (options_.onlyIfChanged) {
+            std::string newest;
+            if (auto failure = keptAlready(before, newest)) return failed(*failure);
+            if (!newest.empty()) return {Kind::skipped, newest, {}};
+        }
+        if (!platform::nameFits(target_.parent, snapshotFileName(stamp, target_.name)))
+            return failed(fail(Side::other, Error::nameTooLong));
+        if (auto ec = makeFolder(target_.folder, madeFolder_)) return failed(fail(Side::folder, ec));
         if (madeFolder_) platform::removeFolderOnInterrupt(target_.folder);
 
         platform::PendingFile pending;
         auto failure = writeAndName(pending, before, stamp);
+        if (!failure) return {replaced_ ? Kind::replaced : Kind::made, path_, {}};
         // Removed here rather than left to the destructor, so that a file
         // that cannot be removed is reported, not left behind in silence.
-        if (failure) failure->leftover = pending.discard();
-        return failure;
+        failure->leftover = pending.discard();
+        return failed(*failure);
     }
 
 private:
+    static SnapshotOutcome failed(const SnapshotFailure& failure) { return {Kind::failed, {}, failure}; }
+
+    // Whether the newest snapshot already holds the source's bytes; newest
+    // names it when it does. The source is read to its end and rewound; a
+    // source that changed meanwhile counts as not kept.
+    std::optional<SnapshotFailure> keptAlready(const platform::FileState& before, std::string& newest) {
+        std::vector<SnapshotInfo> snapshots;
+        if (auto ec = findSnapshots(target_, snapshots)) return fail(Side::history, ec);
+        if (snapshots.empty() || snapshots.back().size != before.size) return std::nullopt;
+        platform::File kept;
+        if (auto ec = platform::openForReading(snapshots.back().path, kept)) return fail(Side::history, ec);
+        // A clone that neither file has written to since is known to be
+        // equal without reading either.
+        bool same = platform::sharesAllData(source_, kept);
+        if (!same)
+            if (auto ec = sameBytes(source_, kept, same)) return fail(sideOfCopyError(ec), ec);
+        if (auto ec = platform::rewind(source_)) return fail(Side::source, ec);
+        platform::FileState after;
+        if (auto ec = platform::stateOf(source_, after)) return fail(Side::source, ec);
+        if (same && !sourceChanged(before, after)) newest = snapshots.back().path;
+        return std::nullopt;
+    }
+
     std::optional<SnapshotFailure> writeAndName(platform::PendingFile& pending,
                                                 const platform::FileState& before, const std::string& stamp) {
         if (auto failure = copyUnchanged(before, pending)) return failure;
@@ -143,7 +155,7 @@ private:
             if (auto ec = copyData(source_, pending.file())) return fail(sideOfCopyError(ec), ec);
             platform::FileState after;
             if (auto ec = platform::stateOf(source_, after)) return fail(Side::source, ec);
-            if (!changed(before, after)) return std::nullopt;
+            if (!sourceChanged(before, after)) return std::nullopt;
             before = after;
         }
         return fail(Side::other, Error::changedWhileCopying);
@@ -172,15 +184,20 @@ private:
             const auto found = platform::stateOfPath(path, existing);
             if (found == std::errc::no_such_file_or_directory) {
                 const auto ec = pending.publish(path, false);
-                if (!ec) break;
+                if (!ec) {
+                    path_ = path;
+                    break;
+                }
                 // Another run took the name just now, or a link that leads
                 // nowhere holds it: either way it is not this snapshot's to
                 // replace, and looking again could go on for ever.
                 if (ec != std::errc::file_exists) return fail(Side::write, ec);
             } else if (found) {
                 return fail(Side::write, found);
-            } else if (sameMoment(existing, begun_, fresh.modified)) {
+            } else if (!options_.neverReplace && sameMoment(existing, begun_, fresh.modified)) {
                 if (auto ec = pending.publish(path, true)) return fail(Side::write, ec);
+                path_ = path;
+                replaced_ = true;
                 break;
             }
             if (++later > laterStamps) return fail(Side::other, Error::stampsTaken);
@@ -200,6 +217,9 @@ private:
 
     const SnapshotTarget& target_;
     const StampClock& clock_;
+    const SnapshotOptions& options_;
+    std::string path_;
+    bool replaced_ = false;
     platform::File source_;
     bool madeFolder_ = false;
     bool published_ = false;
@@ -209,11 +229,12 @@ private:
 }  // namespace
 
 std::string snapshotPath(const SnapshotTarget& target, const std::string& stamp) {
-    return target.folder + "/" + stamp + "_" + target.name;
+    return target.folder + "/" + snapshotFileName(stamp, target.name);
 }
 
-std::optional<SnapshotFailure> takeSnapshot(const SnapshotTarget& target, const StampClock& clock) {
-    Snapshot snapshot(target, clock);
+SnapshotOutcome takeSnapshot(const SnapshotTarget& target, const StampClock& clock,
+                             const SnapshotOptions& options) {
+    Snapshot snapshot(target, clock, options);
     return snapshot.take();
 }
 

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/path_parts.hpp"
 #include "platform/platform.hpp"
 #include "platform/posix_support.hpp"
 
@@ -29,17 +30,6 @@ std::error_code writeAllTo(int fd, const char* data, std::size_t size, std::size
     return {};
 }
 
-}  // namespace posix
-
-using posix::fdOf;
-using posix::hasNul;
-using posix::invalidPath;
-using posix::lastError;
-using posix::openWith;
-using posix::retryOnInterrupt;
-
-namespace {
-
 FileState stateFrom(const struct stat& info) {
     FileState state;
     if (S_ISREG(info.st_mode))
@@ -53,13 +43,21 @@ FileState stateFrom(const struct stat& info) {
     else if (S_ISSOCK(info.st_mode))
         state.kind = FileKind::socket;
     state.size = static_cast<std::uint64_t>(info.st_size);
-    state.modified = posix::nanoseconds(info.st_mtim);
-    state.changed = posix::nanoseconds(info.st_ctim);
+    state.modified = nanoseconds(info.st_mtim);
+    state.changed = nanoseconds(info.st_ctim);
     state.permissions = static_cast<std::uint32_t>(info.st_mode & 07777);
     return state;
 }
 
-}  // namespace
+}  // namespace posix
+
+using posix::fdOf;
+using posix::hasNul;
+using posix::invalidPath;
+using posix::lastError;
+using posix::openWith;
+using posix::retryOnInterrupt;
+using posix::stateFrom;
 
 std::error_code File::closeNative(std::intptr_t handle) {
     // close() is not retried on EINTR: on Linux the descriptor is gone either way.
@@ -136,11 +134,7 @@ std::error_code makeDirectory(const std::string& path) {
     if (::mkdir(path.c_str(), 0777) == -1) return lastError();
     // The new folder is an entry of its parent: unless that is synced too, a
     // power cut can take the folder away with every snapshot renamed into it.
-    const std::size_t slash = path.rfind('/');
-    const std::string parent = slash == std::string::npos ? std::string(".")
-                               : slash == 0               ? std::string("/")
-                                                          : path.substr(0, slash);
-    if (auto ec = syncDirectory(parent)) {
+    if (auto ec = syncDirectory(parentFolder(path))) {
         // Not durably made is not made: take it away again, so that the
         // failure leaves the disk as it was.
         ::rmdir(path.c_str());

@@ -4,6 +4,7 @@
 // once complete; otherwise a hidden file, removed on failure and interrupt,
 // renamed or linked to its name.
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -144,6 +145,29 @@ std::error_code PendingFile::publish(const std::string& path, bool replace) {
     }
     open_ = false;
     return {};
+}
+
+// The replaced file's owner and group go first, since a change of owner
+// clears the set-user-ID and set-group-ID bits. Only root may give a file
+// away, and a user only to a group of their own: where the system refuses,
+// the new file stays the user's, as with any program that saves a file by
+// renaming a new one over it.
+std::error_code PendingFile::publishOver(const std::string& path) {
+    if (!open_) return std::make_error_code(std::errc::bad_file_descriptor);
+    if (hasNul(path)) return invalidPath();
+    struct stat replaced {};
+    if (::stat(path.c_str(), &replaced) == -1) return lastError();
+    const int fd = fdOf(file_);
+    struct stat own {};
+    if (::fstat(fd, &own) == -1) return lastError();
+    if (own.st_uid != replaced.st_uid && ::fchown(fd, replaced.st_uid, static_cast<gid_t>(-1)) == -1 &&
+        errno != EPERM)
+        return lastError();
+    if (own.st_gid != replaced.st_gid && ::fchown(fd, static_cast<uid_t>(-1), replaced.st_gid) == -1 &&
+        errno != EPERM)
+        return lastError();
+    if (::fchmod(fd, replaced.st_mode & 07777) == -1) return lastError();
+    return publish(path, true);
 }
 
 std::error_code PendingFile::discard() {

@@ -85,6 +85,22 @@ std::vector<std::byte> renameRequest(const std::wstring& target, bool replace) {
     return request;
 }
 
+// Whether ReplaceFileW can replace the file at path: whether it can be
+// opened for its removal (a program that holds it without sharing that
+// gives ERROR_SHARING_VIOLATION), and is not read-only, which ReplaceFileW
+// refuses with ERROR_ACCESS_DENIED.
+std::error_code replaceable(const std::wstring& path) {
+    const HANDLE handle = ::CreateFileW(path.c_str(), DELETE, windows::shareAll, nullptr, OPEN_EXISTING,
+                                        FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) return lastError();
+    File probe;
+    probe.adopt(windows::fromHandle(handle));
+    FILE_BASIC_INFO basic{};
+    if (!::GetFileInformationByHandleEx(handle, FileBasicInfo, &basic, sizeof basic)) return lastError();
+    if ((basic.FileAttributes & FILE_ATTRIBUTE_READONLY) != 0) return systemError(ERROR_ACCESS_DENIED);
+    return {};
+}
+
 }  // namespace
 
 PendingFile::~PendingFile() { discard(); }
@@ -144,12 +160,56 @@ std::error_code PendingFile::publish(const std::string& path, bool replace) {
     return flushed ? flushed : closed;
 }
 
+// ReplaceFileW gives the new file the replaced one's attributes and access
+// list. It opens the new file by name and shares it with no one, so the
+// handle must be closed first, and from then on the file can be removed
+// only by name, which its access list (the replaced file's) may forbid.
+// What would make ReplaceFileW fail is therefore looked at while the file
+// is still open and marked for removal: a program that holds the replaced
+// file is waited for there, and a read-only file is refused.
+std::error_code PendingFile::publishOver(const std::string& path) {
+    if (!open_) return systemError(ERROR_INVALID_HANDLE);
+    std::wstring target;
+    std::wstring replacement;
+    if (auto ec = windows::widenPath(path, target)) return ec;
+    if (auto ec = windows::widenPath(path_, replacement)) return ec;
+    if (auto ec = windows::retryWhileHeld([&] { return replaceable(target); }))
+        return windows::causeOfDenial(target, ec);
+    HANDLE handle = handleOf(file_);
+    if (auto ec = setHidden(handle, false)) return ec;
+    // Until it is in place, the file is removed by name: by an interrupt,
+    // for which it stays registered, and by discard.
+    if (removedOnClose_ && !setDeleteOnClose(handle, false)) return lastError();
+    removedOnClose_ = false;
+    if (auto ec = file_.close()) return ec;
+    auto ec = windows::retryWhileHeld([&] {
+        return withInterruptsHeld([&] {
+            if (!::ReplaceFileW(target.c_str(), replacement.c_str(), nullptr, REPLACEFILE_WRITE_THROUGH,
+                                nullptr, nullptr)) {
+                const auto failed = lastError();
+                // The replaced file is gone and the new one kept its name:
+                // it is moved into the empty place.
+                if (failed.value() != ERROR_UNABLE_TO_MOVE_REPLACEMENT ||
+                    !::MoveFileExW(replacement.c_str(), target.c_str(), MOVEFILE_WRITE_THROUGH))
+                    return failed;
+            }
+            keepFileOnInterrupt(path_);
+            return std::error_code{};
+        });
+    });
+    if (ec) return windows::causeOfDenial(target, ec);
+    path_.clear();
+    open_ = false;
+    return {};
+}
+
 std::error_code PendingFile::discard() {
     if (!open_) return {};
     open_ = false;
     HANDLE handle = handleOf(file_);
     keepFileOnInterrupt(path_);
-    const bool marked = removedOnClose_ || setDeleteOnClose(handle, true);
+    // After a failed publishOver the handle is closed already.
+    const bool marked = removedOnClose_ || (file_.isOpen() && setDeleteOnClose(handle, true));
     file_.close();
     const std::string path = std::exchange(path_, {});
     if (marked || path.empty()) return {};

@@ -14,6 +14,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -81,6 +82,18 @@ std::error_code stateOf(File& file, FileState& state);
 // when there is none.
 std::error_code stateOfPath(const std::string& path, FileState& state);
 
+// An entry of a folder, with the state of the entry itself: a link is not
+// followed, so it shows as FileKind::other.
+struct FolderEntry {
+    std::string name;
+    FileState state;
+};
+
+// The entries of folder that wanted accepts by name ("." and ".." never),
+// in the order the file system keeps them.
+std::error_code listFolder(const std::string& folder, const std::function<bool(std::string_view)>& wanted,
+                           std::vector<FolderEntry>& entries);
+
 // Creates the file, or truncates it in place if it exists, for reading and
 // writing with permission bits 0666 narrowed by the process's defaults.
 std::error_code createOrTruncate(const std::string& path, File& file);
@@ -120,19 +133,25 @@ std::error_code makeDirectory(const std::string& path);
 // True when path names an existing directory (links followed).
 bool isDirectory(const std::string& path);
 
+// The path of the file that path leads to: when path is a symbolic link,
+// the path of the file at the end of its links; path itself otherwise. A
+// link that leads nowhere gives errc::no_such_file_or_directory.
+std::error_code finalPath(const std::string& path, std::string& target);
+
 // Removes a file.
 std::error_code removeFile(const std::string& path);
 
 // Removes an empty directory.
 std::error_code removeDirectory(const std::string& path);
 
-// A new snapshot file while it is being written. It lives in the snapshot
-// folder so that naming it is a rename within one file system, but under no
-// name a snapshot could have: where the system allows, under no name at all
+// A new file while it is being written: a snapshot, or the bytes a restore
+// puts in place of a file. It lives in the folder of the name it is to get,
+// so that naming it is a rename within one file system, but under no name a
+// snapshot could have: where the system allows, under no name at all
 // (Linux: O_TMPFILE), otherwise as a hidden, uniquely named file. Until it
 // is published, it is removed when this object goes away, and also when the
 // process is interrupted (see interrupts.hpp), so a failed or interrupted
-// snapshot leaves nothing behind.
+// copy leaves nothing behind.
 class PendingFile {
 public:
     PendingFile() = default;
@@ -158,6 +177,14 @@ public:
     // and errc::file_exists is returned; with replace true it is replaced
     // atomically.
     std::error_code publish(const std::string& path, bool replace);
+
+    // Gives the complete, synced file the name of the existing file at path
+    // (in the same folder) in one step, replacing it, and closes it. What
+    // protects the replaced file goes over to the new one: on POSIX its
+    // permission bits, and its owner and group where the system lets this
+    // user give them; on Windows its attributes and access list. A program
+    // that holds the file for a moment is waited for, as by publish.
+    std::error_code publishOver(const std::string& path);
 
     // Closes and removes a file that was not published; the error says why
     // it could not be removed.
@@ -212,6 +239,13 @@ FastCopy copyInSystem(File& src, File& dst, std::error_code& error);
 // calls cost nothing next to the data, small enough that each one ends soon.
 inline constexpr std::size_t systemCopyChunk = std::size_t{8} << 20;
 
+// Whether the file system says that two open files hold the same data
+// because they share all of it: the same blocks at the same offsets, as a
+// clone leaves them on btrfs and on XFS with reflink. Then their bytes are
+// equal without being read. False when it does not say so or cannot (other
+// file systems, and Windows); the caller then compares the bytes.
+bool sharesAllData(File& a, File& b);
+
 // A number that differs between processes running at once, for unique names.
 std::uint64_t processId();
 
@@ -226,6 +260,10 @@ struct LocalTime {
     int second;  // 0-60
 };
 LocalTime localTimeNow();
+
+// The local date and time of a moment, in seconds since 1970, by the time
+// zone's rules for that moment (UTC when the zone cannot be read).
+LocalTime localTimeAt(std::int64_t seconds);
 
 // The current time in nanoseconds since 1970, from the same clock.
 std::int64_t nowNanoseconds();

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include <cerrno>
@@ -48,5 +49,8 @@ std::error_code openWith(const std::string& path, int flags, File& file, mode_t 
 // Writes all size bytes to fd, repeating short writes; written says how many
 // reached it.
 std::error_code writeAllTo(int fd, const char* data, std::size_t size, std::size_t& written);
+
+// The state that stat, fstat or fstatat gave.
+FileState stateFrom(const struct stat& info);
 
 }  // namespace fsnap::platform::posix

@@ -6,6 +6,8 @@
 #include <aclapi.h>
 #include <sddl.h>
 
+#include <vector>
+
 namespace fsnap::test {
 
 std::string accessList(const std::wstring& path) {
@@ -21,6 +23,22 @@ std::string accessList(const std::wstring& path) {
     ::LocalFree(text);
     ::LocalFree(descriptor);
     return result;
+}
+
+std::string currentUser() {
+    HANDLE token = nullptr;
+    if (!::OpenProcessToken(::GetCurrentProcess(), TOKEN_QUERY, &token)) return {};
+    std::vector<char> buffer(256);
+    DWORD size = 0;
+    const bool ok =
+        ::GetTokenInformation(token, TokenUser, buffer.data(), static_cast<DWORD>(buffer.size()), &size);
+    ::CloseHandle(token);
+    if (!ok) return {};
+    LPSTR text = nullptr;
+    if (!::ConvertSidToStringSidA(reinterpret_cast<TOKEN_USER*>(buffer.data())->User.Sid, &text)) return {};
+    std::string sid = text;
+    ::LocalFree(text);
+    return sid;
 }
 
 }  // namespace fsnap::test

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // Windows only: a file's access-control list, for comparing what a snapshot
-// kept from its source.
+// or a restore kept, and the user that lists name.
 #pragma once
 
 #include <string>
@@ -9,5 +9,9 @@ namespace fsnap::test {
 
 // The DACL of path in SDDL text; "unreadable" when it cannot be read.
 std::string accessList(const std::wstring& path);
+
+// The SID of the user running the tests, as text; empty when it cannot be
+// read.
+std::string currentUser();
 
 }  // namespace fsnap::test

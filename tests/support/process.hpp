@@ -41,6 +41,15 @@ bool canLimitFileSize();
 std::optional<std::map<std::string, std::string>> frozenClock(long long unixTime,
                                                               const std::string& timeZone);
 
+// The same, but the clock starts at that time when the child starts and
+// ticks on from there.
+std::optional<std::map<std::string, std::string>> tickingClock(long long unixTime,
+                                                               const std::string& timeZone);
+
+// Why a test skips where neither clock can be had.
+inline const char* const clockUnavailable =
+    "cannot set fsnap's clock here (needs libfaketime: Debian package faketime)";
+
 // The path of the fsnap binary under test.
 std::string fsnapBinary();
 

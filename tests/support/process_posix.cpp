@@ -74,6 +74,14 @@ std::optional<std::map<std::string, std::string>> frozenClock(long long unixTime
     return std::nullopt;
 }
 
+std::optional<std::map<std::string, std::string>> tickingClock(long long unixTime,
+                                                               const std::string& timeZone) {
+    // "@" starts libfaketime's clock at the time and lets it run.
+    auto clock = frozenClock(unixTime, timeZone);
+    if (clock) (*clock)["FAKETIME"] = "@" + std::to_string(unixTime);
+    return clock;
+}
+
 RunResult runFsnap(const std::vector<std::string>& args, const RunOptions& options) {
     int outPipe[2];
     int errPipe[2];

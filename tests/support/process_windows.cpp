@@ -112,9 +112,14 @@ std::string fsnapBinary() {
 
 bool canLimitFileSize() { return false; }
 
-// Windows has no libfaketime; the clock cannot be frozen for the child.
+// Windows has no libfaketime; the child's clock cannot be set.
 std::optional<std::map<std::string, std::string>> frozenClock(long long /*unixTime*/,
                                                               const std::string& /*timeZone*/) {
+    return std::nullopt;
+}
+
+std::optional<std::map<std::string, std::string>> tickingClock(long long /*unixTime*/,
+                                                               const std::string& /*timeZone*/) {
     return std::nullopt;
 }
 

@@ -5,6 +5,8 @@
 
 #include <filesystem>
 
+#include <gtest/gtest.h>
+
 namespace fsnap::test {
 
 class ScopedTempDir {
@@ -19,6 +21,14 @@ public:
 private:
     std::filesystem::path previous_;
     std::filesystem::path path_;
+};
+
+// A test that runs in a fresh temporary folder of its own. The end-to-end
+// suites of one behaviour share it, whichever file and platform their tests
+// are in.
+class InFreshFolder : public testing::Test {
+protected:
+    ScopedTempDir dir_;
 };
 
 }  // namespace fsnap::test

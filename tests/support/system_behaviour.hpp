@@ -28,6 +28,14 @@ std::string folderAsSourceLine(const std::string& name);
 // cannot be reached as a part of a longer path.
 bool trailingBlanksKept();
 
+// Whether a child's time zone can be chosen through its TZ variable
+// (POSIX); Windows takes it from the system's settings.
+bool timeZoneFromEnvironment();
+
+// Makes a FIFO (named pipe) at path; says why it could not, or that the
+// system has none.
+std::string makeFifo(const std::string& path);
+
 // Why paths longer than the classic 260-character limit cannot be tested
 // here; empty where they can.
 std::string longPathsUntestable();

@@ -1,4 +1,6 @@
 // SPDX-License-Identifier: MIT
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <system_error>
 
@@ -26,6 +28,13 @@ std::string folderAsSourceLine(const std::string& name) {
 
 bool trailingBlanksKept() { return true; }
 
+std::string makeFifo(const std::string& path) {
+    if (::mkfifo(path.c_str(), 0666) == 0) return {};
+    return "cannot make a FIFO: " + std::generic_category().message(errno);
+}
+
 std::string longPathsUntestable() { return {}; }
+
+bool timeZoneFromEnvironment() { return true; }
 
 }  // namespace fsnap::test

@@ -34,10 +34,14 @@ std::string folderAsSourceLine(const std::string& name) {
 
 bool trailingBlanksKept() { return false; }
 
+std::string makeFifo(const std::string& /*path*/) { return "Windows has no FIFOs"; }
+
 std::string longPathsUntestable() {
     // fsnap.exe declares itself long-path aware, but the test programs and
     // the file system library they use stop at MAX_PATH.
     return "the tests cannot reach paths longer than MAX_PATH on Windows";
 }
+
+bool timeZoneFromEnvironment() { return false; }
 
 }  // namespace fsnap::test

@@ -17,8 +17,10 @@ namespace fsnap::test {
 // Why fsnap cannot be traced here; empty where it can.
 std::string straceUnavailable();
 
-// strace's options that stop fsnap at the start of the when-th call of
-// syscall: it stands still inside that call, before the call does anything.
+// strace's options that stop fsnap at the when-th call of syscall. The stop
+// is sent as the call begins: a call that can wait (a copy) is broken into
+// and goes on after the hold, while a quick one (an open, a stat, a mkdir)
+// is done first, and fsnap stands still just after it.
 std::vector<std::string> holdAt(const std::string& syscall, int when = 1);
 
 // The same at every call of syscall.

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
-// The durable, atomic copy: what ends up at the destination, and what a
+// The durable, atomic copy onto a path: what ends up at the destination
+// (a new file, or an existing one replaced, through a link too), and what a
 // failure leaves behind.
 #include <filesystem>
 #include <string>
@@ -62,6 +63,30 @@ TEST_F(CopyFileContents, FollowsALinkToItsFile) {
     EXPECT_FALSE(fs::is_symlink("snap/copy"));
 }
 
+// A link at the destination stays a link; the file it leads to takes the
+// bytes, in its own folder. One that leads nowhere is not replaced.
+TEST_F(CopyFileContents, LinkAtTheDestinationStaysALink) {
+    fs::create_directory("elsewhere");
+    writeFile("elsewhere/target", "the old bytes, longer than the new");
+    std::error_code ec;
+    fs::create_symlink("../elsewhere/target", "snap/link", ec);
+    if (ec) GTEST_SKIP() << "cannot make a symbolic link here: " << ec.message();
+    writeFile("source", "new bytes");
+
+    ASSERT_TRUE(succeeded(copyFileContents("./source", "./snap/link")));
+
+    EXPECT_TRUE(fs::is_symlink("snap/link"));
+    EXPECT_EQ(fs::read_symlink("snap/link"), fs::path("../elsewhere/target"));
+    EXPECT_EQ(readFile("elsewhere/target"), "new bytes");
+    EXPECT_EQ(listFolder("snap"), Names{"link"});
+    EXPECT_EQ(listFolder("elsewhere"), Names{"target"});
+
+    fs::create_symlink("nowhere", "snap/dangling");
+    EXPECT_EQ(copyFileContents("./source", "./snap/dangling"), std::errc::file_exists);
+    EXPECT_TRUE(fs::is_symlink("snap/dangling"));
+    EXPECT_EQ(listFolder("snap"), (Names{"dangling", "link"}));
+}
+
 TEST_F(CopyFileContents, MissingSourceCreatesNothing) {
     EXPECT_EQ(copyFileContents("./missing", "./snap/copy"), std::errc::no_such_file_or_directory);
     EXPECT_EQ(listFolder("snap"), Names{});
@@ -89,9 +114,10 @@ TEST_F(CopyFileContents, UnreadableSourceLeavesNoFileAndKeepsTheOldOne) {
 TEST_F(CopyFileContents, DestinationThatIsAFolderIsAnErrorAndLeavesNoTemporaryFile) {
     writeFile("source", "data");
     fs::create_directory("snap/copy");
+    writeFile("snap/copy/inside", "kept");
     EXPECT_TRUE(copyFileContents("./source", "./snap/copy"));
     EXPECT_EQ(listFolder("snap"), Names{"copy"});
-    EXPECT_TRUE(fs::is_directory("snap/copy"));
+    EXPECT_EQ(listFolder("snap/copy"), Names{"inside"});
 }
 
 TEST_F(CopyFileContents, PathWithNulFailsInsteadOfBeingCut) {

@@ -62,5 +62,26 @@ TEST(SnapshotTargetOfOnWindows, DeviceNamesAreRefused) {
     test::expectTargets(cases);
 }
 
+// A snapshot's path on Windows: either separator, and drives.
+TEST(SnapshotArgumentOfOnWindows, BackslashesAndDrivesSeparate) {
+    const std::string stamp = "69.12.16.09.23.59";
+    test::expectSnapshotArguments({
+        {"docs\\_plan.md\\" + stamp + "_plan.md", "docs\\plan.md", "docs\\_plan.md", stamp + "_plan.md", {}},
+        {"docs\\_plan.md/" + stamp + "_plan.md", "docs\\plan.md", "docs\\_plan.md", stamp + "_plan.md", {}},
+        {"C:\\work\\_a.txt\\" + stamp + "_a.txt",
+         "C:\\work\\a.txt",
+         "C:\\work\\_a.txt",
+         stamp + "_a.txt",
+         {}},
+        {"C:_a.txt\\" + stamp + "_a.txt", "C:a.txt", "C:_a.txt", stamp + "_a.txt", {}},
+        // The file system drops the trailing dot of the last part.
+        {"_a.txt\\" + stamp + "_a.txt.", "a.txt", "_a.txt", stamp + "_a.txt", {}},
+    });
+    test::expectSnapshotArguments({
+        {"C:\\" + stamp + "_a.txt", {}, {}, {}, Error::notSnapshot},
+        {"_con\\" + stamp + "_con", {}, {}, {}, Error::deviceName},
+    });
+}
+
 }  // namespace
 }  // namespace fsnap

@@ -28,6 +28,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using test::accessList;
+using test::currentUser;
 using test::listFolder;
 using test::Program;
 using test::readFile;
@@ -84,6 +85,54 @@ TEST_F(WindowsPlatform, PublishGivesUpOnAProgramThatKeepsTheName) {
     holder.kill();
     EXPECT_EQ(listFolder("snaps"), Names{"a.txt"});
     EXPECT_EQ(readFile("snaps/a.txt"), "the earlier snapshot");
+}
+
+// Publishing over a file (ReplaceFileW) waits for a scanner that holds the
+// file for a moment, sharing neither its removal nor its renaming.
+TEST_F(WindowsPlatform, PublishOverWaitsForAProgramThatHoldsTheFile) {
+    writeFile("snaps/a.txt", "the file as it was");
+    Program holder(test::windowsHelper(), {"hold", "snaps\\a.txt", "300"});
+    ASSERT_NO_FATAL_FAILURE(expectHeld(holder));
+    platform::PendingFile pending;
+    ASSERT_NO_FATAL_FAILURE(fillPending(pending, "snaps", "the restored bytes"));
+    const auto ec = pending.publishOver("snaps/a.txt");
+    EXPECT_FALSE(ec) << platform::errorText(ec);
+    EXPECT_EQ(holder.wait(), 0);
+    EXPECT_EQ(listFolder("snaps"), Names{"a.txt"});
+    EXPECT_EQ(readFile("snaps/a.txt"), "the restored bytes");
+    const DWORD attributes = ::GetFileAttributesW(L"snaps\\a.txt");
+    EXPECT_EQ(attributes & FILE_ATTRIBUTE_HIDDEN, 0u);
+}
+
+// One that keeps holding it: the failure names the cause, the file is
+// intact, and the pending file, closed by then, goes when it is discarded.
+TEST_F(WindowsPlatform, PublishOverGivesUpOnAProgramThatKeepsTheFile) {
+    writeFile("snaps/a.txt", "the file as it was");
+    Program holder(test::windowsHelper(), {"hold", "snaps\\a.txt", "60000"});
+    ASSERT_NO_FATAL_FAILURE(expectHeld(holder));
+    platform::PendingFile pending;
+    ASSERT_NO_FATAL_FAILURE(fillPending(pending, "snaps", "the restored bytes"));
+    const auto ec = pending.publishOver("snaps/a.txt");
+    EXPECT_EQ(ec, systemError(ERROR_SHARING_VIOLATION));
+    EXPECT_FALSE(pending.discard());
+    holder.kill();
+    EXPECT_EQ(listFolder("snaps"), Names{"a.txt"});
+    EXPECT_EQ(readFile("snaps/a.txt"), "the file as it was");
+}
+
+// A read-only file is not replaced (ReplaceFileW refuses it); this is seen
+// while the pending file is still open, so that it goes when discarded.
+TEST_F(WindowsPlatform, PublishOverRefusesAReadOnlyFile) {
+    writeFile("snaps/a.txt", "the file as it was");
+    ASSERT_TRUE(::SetFileAttributesW(L"snaps\\a.txt", FILE_ATTRIBUTE_READONLY));
+    platform::PendingFile pending;
+    ASSERT_NO_FATAL_FAILURE(fillPending(pending, "snaps", "the restored bytes"));
+    const auto ec = pending.publishOver("snaps/a.txt");
+    EXPECT_EQ(ec, systemError(ERROR_ACCESS_DENIED));
+    EXPECT_FALSE(pending.discard());
+    ::SetFileAttributesW(L"snaps\\a.txt", FILE_ATTRIBUTE_NORMAL);
+    EXPECT_EQ(listFolder("snaps"), Names{"a.txt"});
+    EXPECT_EQ(readFile("snaps/a.txt"), "the file as it was");
 }
 
 // Removing a file that a scanner holds for a moment waits for it too.
@@ -277,23 +326,6 @@ TEST(WindowsKinds, NonDiskFilesHaveTheirKind) {
     pipe.adopt(reinterpret_cast<std::intptr_t>(read));
     ASSERT_FALSE(platform::stateOf(pipe, state));
     EXPECT_EQ(state.kind, platform::FileKind::fifo);
-}
-
-// The SID of the user running the tests, as text.
-std::string currentUser() {
-    HANDLE token = nullptr;
-    if (!::OpenProcessToken(::GetCurrentProcess(), TOKEN_QUERY, &token)) return {};
-    std::vector<char> buffer(256);
-    DWORD size = 0;
-    const bool ok =
-        ::GetTokenInformation(token, TokenUser, buffer.data(), static_cast<DWORD>(buffer.size()), &size);
-    ::CloseHandle(token);
-    if (!ok) return {};
-    LPSTR text = nullptr;
-    if (!::ConvertSidToStringSidA(reinterpret_cast<TOKEN_USER*>(buffer.data())->User.Sid, &text)) return {};
-    std::string sid = text;
-    ::LocalFree(text);
-    return sid;
 }
 
 // A source whose access list was set on it (here: its user alone) gives a

@@ -40,4 +40,32 @@ inline void expectTargets(const std::vector<NameCase>& cases) {
     }
 }
 
+// A snapshot's path and what it must name: the file (shown and as its
+// target's folder) and the snapshot's own file name; or the error.
+struct SnapshotArgumentCase {
+    std::string path;
+    std::string file;
+    std::string folder;
+    std::string fileName;
+    std::error_code error;
+};
+
+inline void expectSnapshotArguments(const std::vector<SnapshotArgumentCase>& cases) {
+    for (const auto& c : cases) {
+        SCOPED_TRACE("path \"" + c.path + "\"");
+        SnapshotArgument snapshot;
+        const std::error_code ec = snapshotArgumentOf(c.path, snapshot);
+        EXPECT_EQ(ec, c.error) << ec.message();
+        if (c.error) continue;
+        EXPECT_EQ(snapshot.file, c.file);
+        EXPECT_EQ(snapshot.target.folder, c.folder);
+        EXPECT_EQ(snapshot.fileName, c.fileName);
+        // The file's own target, as a snapshot of it would have.
+        SnapshotTarget target;
+        ASSERT_FALSE(snapshotTargetOf(c.file, target));
+        EXPECT_EQ(snapshot.target.source, target.source);
+        EXPECT_EQ(snapshot.target.name, target.name);
+    }
+}
+
 }  // namespace fsnap::test

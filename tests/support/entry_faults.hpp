@@ -12,7 +12,7 @@
 
 #include <gtest/gtest.h>
 
-#include "faults.hpp"
+#include "fault_run.hpp"
 
 namespace fsnap::test {
 

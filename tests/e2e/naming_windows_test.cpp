@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: MIT
 // Names as Windows users write them: backslashes, drive letters, either
-// separator mixed, trailing blanks and dots that Windows drops, device
-// names, and watch lists as cmd and PowerShell write them.
+// separator mixed, trailing blanks and dots that Windows drops, watch lists
+// as cmd and PowerShell write them, names that are not UTF-8, paths longer
+// than MAX_PATH; and the stamp read from the local clock, which cannot be
+// set here.
 #include <windows.h>
 
 #include <filesystem>
@@ -14,6 +16,8 @@
 #include "file_bytes.hpp"
 #include "process.hpp"
 #include "scoped_temp_dir.hpp"
+#include "snapshots.hpp"
+#include "stamp.hpp"
 
 namespace fsnap {
 namespace {
@@ -22,11 +26,12 @@ namespace fs = std::filesystem;
 using test::listFolder;
 using test::readFile;
 using test::runFsnap;
+using test::stampPattern;
+using test::utf8;
 using test::writeFile;
 using Names = std::vector<std::string>;
 
-using test::stampPattern;
-using test::utf8;
+const std::string replacement = "\xEF\xBF\xBD";  // U+FFFD in UTF-8
 
 // The UTF-16 little-endian bytes, with their mark, that Windows
 // PowerShell 5.1 writes for text.
@@ -39,23 +44,16 @@ std::string utf16(const std::string& ascii) {
     return bytes;
 }
 
-class WindowsNames : public testing::Test {
-protected:
-    // The folder holds exactly one snapshot of file, with bytes; the folder
-    // is then removed for the next case.
-    static void expectOneSnapshot(const std::string& folder, const std::string& file,
-                                  const std::string& bytes) {
-        const Names files = listFolder(fs::u8path(folder));
-        ASSERT_EQ(files.size(), 1u) << folder;
-        EXPECT_TRUE(std::regex_match(files[0], std::regex(stampPattern + "_" + file))) << files[0];
-        EXPECT_EQ(readFile(fs::u8path(folder) / fs::u8path(files[0])), bytes);
-        fs::remove_all(fs::u8path(folder));
-    }
+// The folder holds exactly one snapshot of file, with bytes; the folder is
+// then removed for the next case.
+void expectOneSnapshotAndClear(const std::string& folder, const std::string& file, const std::string& bytes) {
+    test::expectOneSnapshotIn(folder, file, bytes);
+    fs::remove_all(fs::u8path(folder));
+}
 
-    test::ScopedTempDir dir_;
-};
+using Naming = test::InFreshFolder;
 
-TEST_F(WindowsNames, BackslashesDrivesAndMixedSeparators) {
+TEST_F(Naming, BackslashesDrivesAndMixedSeparators) {
     fs::create_directories("docs/sub");
     writeFile("docs/plan.md", "plan");
     writeFile("docs/sub/a.txt", "a");
@@ -85,7 +83,7 @@ TEST_F(WindowsNames, BackslashesDrivesAndMixedSeparators) {
         const auto run = runFsnap({c.name});
         EXPECT_EQ(run.exitCode, 0) << run.err;
         EXPECT_EQ(run.err, "");
-        expectOneSnapshot(c.folder, c.file, c.bytes);
+        expectOneSnapshotAndClear(c.folder, c.file, c.bytes);
     }
     EXPECT_EQ(listFolder("."), (Names{"docs", "top.txt"}));
     EXPECT_EQ(listFolder("docs"), (Names{"plan.md", "sub"}));
@@ -95,7 +93,7 @@ TEST_F(WindowsNames, BackslashesDrivesAndMixedSeparators) {
 // Windows drops trailing blanks and dots from the last part of a name, so
 // the file, its snapshot folder and its snapshots all go without them; the
 // progress line shows the entry as written.
-TEST_F(WindowsNames, TrailingBlanksAndDotsAreDropped) {
+TEST_F(Naming, TrailingBlanksAndDotsAreDropped) {
     fs::create_directory("docs");
     writeFile("a.txt", "a");
     writeFile("docs/b.txt", "b");
@@ -113,12 +111,12 @@ TEST_F(WindowsNames, TrailingBlanksAndDotsAreDropped) {
         EXPECT_EQ(readFile("_a.txt/" + snapshot), "a");
     }
     fs::remove_all("_a.txt");
-    expectOneSnapshot("docs/_b.txt", "b.txt", "b");
+    expectOneSnapshotAndClear("docs/_b.txt", "b.txt", "b");
     EXPECT_EQ(listFolder("."), (Names{"._", "a.txt", "docs"}));
 }
 
 // Windows PowerShell 5.1 writes lists as UTF-16 with a byte-order mark.
-TEST_F(WindowsNames, Utf16WatchList) {
+TEST_F(Naming, Utf16WatchListWithBackslashes) {
     fs::create_directory("docs");
     writeFile("a.txt", "a");
     writeFile("docs/b.txt", "b");
@@ -126,32 +124,12 @@ TEST_F(WindowsNames, Utf16WatchList) {
     const auto run = runFsnap({});
     EXPECT_EQ(run.exitCode, 0) << run.err;
     EXPECT_EQ(run.out, "0 a.txt\n1 docs\\b.txt\n");
-    expectOneSnapshot("_a.txt", "a.txt", "a");
-    expectOneSnapshot("docs/_b.txt", "b.txt", "b");
+    expectOneSnapshotAndClear("_a.txt", "a.txt", "a");
+    expectOneSnapshotAndClear("docs/_b.txt", "b.txt", "b");
 }
 
-// A device name stands for the device in every folder and with every
-// extension: it is refused before anything is opened, so nothing hangs
-// and no empty "snapshot" of a device is made.
-TEST_F(WindowsNames, DeviceNamesAreRefused) {
-    fs::create_directory("docs");
-    writeFile("a.txt", "a");
-    const Names devices{"aux",  "CON",     "nul",        "Prn",  "COM1",
-                        "lpt9", "aux.txt", "NUL.tar.gz", "con ", "docs\\com3.log"};
-    Names args = devices;
-    args.push_back("a.txt");
-    const auto run = runFsnap(args);
-    EXPECT_EQ(run.exitCode, 1);
-    std::string err;
-    for (const auto& name : devices)
-        err += "fsnap: cannot snapshot '" + name + "': is a device name, not a file\n";
-    EXPECT_EQ(run.err, err);
-    expectOneSnapshot("_a.txt", "a.txt", "a");
-    EXPECT_EQ(listFolder("."), (Names{"a.txt", "docs"}));
-    EXPECT_EQ(listFolder("docs"), Names{});
-}
-
-TEST_F(WindowsNames, NamesOfNoFileAreRefused) {
+// The forms of a path that name a folder or a drive, not a file.
+TEST_F(Naming, WindowsFormsOfNoFileAreRefused) {
     fs::create_directory("docs");
     const std::string drive = utf8(fs::current_path().root_name());
     const Names names{"docs\\", "docs\\.", "...", " ", drive, drive + "\\", "docs\\..\\"};
@@ -163,6 +141,76 @@ TEST_F(WindowsNames, NamesOfNoFileAreRefused) {
     EXPECT_EQ(run.err, err);
     EXPECT_EQ(listFolder("."), Names{"docs"});
     EXPECT_EQ(listFolder("docs"), Names{});
+}
+
+// Every byte that begins no well-formed UTF-8 sequence becomes one U+FFFD in
+// the names fsnap makes; the progress line keeps the bytes as they were.
+TEST_F(Naming, InvalidUtf8BecomesReplacementCharacters) {
+    const struct {
+        std::string name;    // as written in the watch list
+        std::string onDisk;  // the file system's name, in UTF-8
+    } cases[] = {
+        {"a\xFF"
+         "b.txt",
+         "a" + replacement + "b.txt"},
+        {"c\xE2\x82"
+         "d.txt",
+         "c" + replacement + replacement + "d.txt"},  // cut short
+        {"e\xC0\xAF"
+         "f.txt",
+         "e" + replacement + replacement + "f.txt"},  // overlong
+        {"g\xED\xA0\x80"
+         "h.txt",
+         "g" + replacement + replacement + replacement + "h.txt"},  // a surrogate
+        {"i\xF4\x90\x80\x80"
+         "j.txt",
+         "i" + replacement + replacement + replacement + replacement + "j.txt"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.onDisk);
+        writeFile(fs::u8path(c.onDisk), "data");
+        writeFile("._", c.name + "\n");
+        const auto run = runFsnap({});
+        EXPECT_EQ(run.exitCode, 0) << run.err;
+        EXPECT_EQ(run.out, "0 " + c.name + "\n");
+        test::expectOneSnapshot(c.onDisk, "data");
+    }
+}
+
+// A snapshot's path is longer than the classic 260 characters as soon as the
+// name is long: folder, stamp and name again.
+TEST_F(Naming, SnapshotPathLongerThanMaxPath) {
+    const std::string name = std::string(200, 'n') + ".txt";
+    writeFile(name, "long");
+    const auto run = runFsnap({name});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    const Names files = listFolder("_" + name);
+    ASSERT_EQ(files.size(), 1u);
+    EXPECT_EQ(readFile("_" + name + "/" + files[0]), "long");
+}
+
+// The stamp is read from the local clock (the clock cannot be set here):
+// its date is the local date of the run, shifted.
+TEST_F(Naming, StampIsTheLocalDate) {
+    writeFile("a.txt", "a");
+    SYSTEMTIME before{};
+    ::GetLocalTime(&before);
+    const auto run = runFsnap({"a.txt"});
+    SYSTEMTIME after{};
+    ::GetLocalTime(&after);
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    const Names files = listFolder("_a.txt");
+    ASSERT_EQ(files.size(), 1u);
+    EXPECT_TRUE(std::regex_match(
+        files[0],
+        std::regex(
+            R"(\d\d\.(0[1-9]|1[0-2])\.(0[1-9]|[12]\d|3[01])\.([01]\d|2[0-3])\.[0-5]\d\.[0-5]\d_a\.txt)")))
+        << files[0];
+    const auto date = [](const SYSTEMTIME& t) {
+        return formatStamp(platform::LocalTime{t.wYear, t.wMonth, t.wDay, 0, 0, 0}).substr(0, 8);
+    };
+    const std::string stampDate = files[0].substr(0, 8);
+    EXPECT_TRUE(stampDate == date(before) || stampDate == date(after)) << files[0];
 }
 
 }  // namespace

@@ -1,0 +1,30 @@
+// SPDX-License-Identifier: MIT
+// What each action of the command line does, as the driver runs it: each
+// reads the names it is given (none: the watch list), calls the file
+// services, prints what the action produces on standard output and each
+// failure as one line on standard error.
+#pragma once
+
+#include "cli.hpp"
+
+namespace fsnap::actions {
+
+// Snapshots each name (or each watch-list entry, with its progress line),
+// with --changed and --keep; false when anything failed.
+bool snapshot(const Command& command);
+
+// Creates or empties the watch list.
+bool init();
+
+// Prints each file's snapshots, oldest first.
+bool list(const Command& command);
+
+// Removes the snapshots of each file that --prune's policy does not keep
+// (with --dry-run, only says which); takes none.
+bool prune(const Command& command);
+
+// Puts each snapshot named back in place of its file, in order, after
+// keeping what the file holds; prints one line for each.
+bool restore(const Command& command);
+
+}  // namespace fsnap::actions

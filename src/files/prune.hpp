@@ -1,0 +1,49 @@
+// SPDX-License-Identifier: MIT
+// Thinning a file's history: removing the snapshots a keep policy does not
+// keep. Prints nothing; the caller reports what the result holds.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "files/files.hpp"
+#include "files/policy.hpp"
+#include "files/snapshot_time.hpp"
+#include "platform/platform.hpp"
+
+namespace fsnap {
+
+struct PruneOptions {
+    // Remove nothing: only tell what would be removed.
+    bool dryRun = false;
+    // The path of a snapshot that stays whatever the policy says (the one a
+    // run has just taken or found the file's bytes in); empty for none.
+    std::string spare;
+};
+
+// One snapshot the policy does not keep.
+struct PrunedSnapshot {
+    std::string path;       // as findSnapshots gives it: the folder, "/", the file name
+    std::error_code error;  // why it could not be removed; empty when it was (or would be)
+};
+
+struct PruneResult {
+    std::size_t found = 0;                // the file's snapshots before the prune
+    std::vector<PrunedSnapshot> removed;  // those the policy does not keep, oldest first
+    std::error_code sync;                 // why the folder could not be synced afterwards
+};
+
+// Removes each snapshot of target that policy does not keep, one by one:
+// a snapshot is either wholly there or gone, and one that cannot be
+// removed is recorded while the others still go. After the removals the
+// folder is synced once, so that they survive a power cut. Only the
+// file's own snapshots are considered (see findSnapshots); the newest one
+// is always kept. Fails, removing nothing, when the snapshots cannot be
+// listed. reading gives the time zone of the policy's periods.
+std::error_code pruneSnapshots(const SnapshotTarget& target, const Policy& policy,
+                               const PruneOptions& options, PruneResult& result,
+                               const LocalReading& reading = platform::localTimeAt);
+
+}  // namespace fsnap

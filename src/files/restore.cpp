@@ -1,0 +1,85 @@
+// SPDX-License-Identifier: MIT
+// One restore, step by step: find the snapshot among the file's snapshots,
+// look at the file, keep what it holds, put the snapshot's bytes in its
+// place.
+#include "files/restore.hpp"
+
+#include <algorithm>
+#include <vector>
+
+#include "files/copy_data.hpp"
+#include "files/history.hpp"
+#include "platform/platform.hpp"
+
+namespace fsnap {
+namespace {
+
+using Kind = RestoreOutcome::Kind;
+using Before = RestoreOutcome::Before;
+using Step = RestoreFailure::Step;
+
+RestoreOutcome failed(Step step, std::error_code error, SnapshotFailure kept = {}) {
+    RestoreOutcome outcome;
+    outcome.failure = {step, error, kept};
+    return outcome;
+}
+
+// Why the entry at path, named as a snapshot of the file, is none of its
+// snapshots: there is nothing there, or it is no plain file, or it is a
+// link (which leads to a file).
+std::error_code whyNoSnapshot(const std::string& path) {
+    platform::FileState state;
+    if (auto ec = platform::stateOfPath(path, state)) return ec;
+    if (auto ec = refuseNonFiles(state)) return ec;
+    return Error::notSnapshot;
+}
+
+}  // namespace
+
+RestoreOutcome restoreSnapshot(const SnapshotTarget& target, const std::string& snapshotName,
+                               const StampClock& clock) {
+    // The snapshot is one of those the history lists, by the same rule.
+    std::vector<SnapshotInfo> snapshots;
+    if (auto ec = findSnapshots(target, snapshots)) return failed(Step::history, ec);
+    const std::string path = target.folder + "/" + snapshotName;
+    const auto snapshot = std::find_if(snapshots.begin(), snapshots.end(),
+                                       [&](const SnapshotInfo& info) { return info.path == path; });
+    if (snapshot == snapshots.end()) return failed(Step::notSnapshot, whyNoSnapshot(path));
+
+    RestoreOutcome outcome;
+    outcome.snapshot = path;
+    // Opened without waiting, so that a FIFO in the file's place is refused
+    // rather than waited on.
+    platform::File file;
+    const auto opened = platform::openSource(target.source, file);
+    if (opened && opened != std::errc::no_such_file_or_directory) return failed(Step::file, opened);
+    if (file.isOpen()) {
+        platform::FileState state;
+        if (auto ec = platform::stateOf(file, state)) return failed(Step::file, ec);
+        if (auto ec = refuseNonFiles(state)) return failed(Step::file, ec);
+        if (state.size == snapshot->size) {
+            bool same = false;
+            if (auto ec = sameBytesAs(file, path, same)) return failed(Step::compare, ec);
+            if (same) {
+                outcome.kind = Kind::unchanged;
+                return outcome;
+            }
+        }
+        file.close();
+        // What the file holds is kept first, unless its newest snapshot
+        // holds it. The new snapshot replaces none, not even the one being
+        // restored should it be of this very second.
+        SnapshotOptions options;
+        options.onlyIfChanged = true;
+        options.neverReplace = true;
+        const SnapshotOutcome kept = takeSnapshot(target, clock, options);
+        if (kept.kind == SnapshotOutcome::Kind::failed) return failed(Step::keep, {}, kept.failure);
+        outcome.before = kept.kind == SnapshotOutcome::Kind::skipped ? Before::keptAlready : Before::keptNow;
+        outcome.keptIn = kept.path;
+    }
+    if (auto ec = copyFileContents(path, target.source)) return failed(Step::write, ec);
+    outcome.kind = Kind::restored;
+    return outcome;
+}
+
+}  // namespace fsnap

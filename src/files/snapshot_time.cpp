@@ -1,0 +1,79 @@
+// SPDX-License-Identifier: MIT
+#include "files/snapshot_time.hpp"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+
+namespace fsnap {
+namespace {
+
+constexpr std::int64_t nanosecondsPerSecond = 1'000'000'000;
+constexpr std::int64_t secondsPerDay = 86'400;
+
+// The seconds since 1970 at which UTC reads as local.
+std::int64_t asIfUtc(const platform::LocalTime& local) {
+    using namespace std::chrono;
+    const sys_days day{year{local.year} / local.month / local.day};
+    return day.time_since_epoch().count() * secondsPerDay + std::int64_t{local.hour} * 3600 +
+           std::int64_t{local.minute} * 60 + local.second;
+}
+
+bool sameReading(const platform::LocalTime& a, const platform::LocalTime& b) {
+    return a.year == b.year && a.month == b.month && a.day == b.day && a.hour == b.hour &&
+           a.minute == b.minute && a.second == b.second;
+}
+
+}  // namespace
+
+std::int64_t secondsOf(std::int64_t nanoseconds) {
+    return nanoseconds / nanosecondsPerSecond - (nanoseconds % nanosecondsPerSecond < 0 ? 1 : 0);
+}
+
+std::vector<std::int64_t> momentsReadingAs(const platform::LocalTime& local, const LocalReading& reading) {
+    const std::int64_t utc = asIfUtc(local);
+    // The zone's offsets around that time: a change of offset never comes
+    // twice within two days.
+    std::vector<std::int64_t> offsets;
+    for (const std::int64_t probe : {utc - secondsPerDay, utc, utc + secondsPerDay}) {
+        const std::int64_t offset = asIfUtc(reading(probe)) - probe;
+        if (std::find(offsets.begin(), offsets.end(), offset) == offsets.end()) offsets.push_back(offset);
+    }
+    std::vector<std::int64_t> moments;
+    std::vector<std::int64_t> skipped;
+    for (const std::int64_t offset : offsets) {
+        const std::int64_t moment = utc - offset;
+        (sameReading(reading(moment), local) ? moments : skipped).push_back(moment);
+    }
+    if (moments.empty()) moments = skipped;
+    std::sort(moments.begin(), moments.end());
+    moments.erase(std::unique(moments.begin(), moments.end()), moments.end());
+    return moments;
+}
+
+std::int64_t snapshotTime(const StampFields& stamp, std::int64_t modified, const LocalReading& reading) {
+    const std::int64_t modifiedSecond = secondsOf(modified);
+    // The stamp's year is the last two digits of a year counted 543 ahead;
+    // its century is one of the three around the modification time's.
+    const int shiftedYear = reading(modifiedSecond).year + stampYearShift;
+    const int century = shiftedYear / 100 - (shiftedYear < 0 ? 1 : 0);
+    bool found = false;
+    std::int64_t nearest = 0;
+    for (int c = century - 1; c <= century + 1; ++c) {
+        const platform::LocalTime local{c * 100 + stamp.year - stampYearShift,
+                                        stamp.month,
+                                        stamp.day,
+                                        stamp.hour,
+                                        stamp.minute,
+                                        stamp.second};
+        for (const std::int64_t moment : momentsReadingAs(local, reading)) {
+            if (!found || std::llabs(moment - modifiedSecond) < std::llabs(nearest - modifiedSecond))
+                nearest = moment;
+            found = true;
+        }
+    }
+    if (std::llabs(nearest - modifiedSecond) > stampTolerance) return nearest * nanosecondsPerSecond;
+    return modified;
+}
+
+}  // namespace fsnap

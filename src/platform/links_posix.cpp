@@ -1,0 +1,41 @@
+// SPDX-License-Identifier: MIT
+// Where a symbolic link leads: lstat, and realpath for a link.
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <memory>
+
+#include "platform/platform.hpp"
+#include "platform/posix_support.hpp"
+
+namespace fsnap::platform {
+
+using posix::hasNul;
+using posix::invalidPath;
+using posix::lastError;
+
+namespace {
+
+struct FreeMemory {
+    void operator()(char* memory) const { std::free(memory); }
+};
+
+}  // namespace
+
+std::error_code finalPath(const std::string& path, std::string& target) {
+    if (hasNul(path)) return invalidPath();
+    struct stat info {};
+    if (::lstat(path.c_str(), &info) == -1) return lastError();
+    if (!S_ISLNK(info.st_mode)) {
+        target = path;
+        return {};
+    }
+    // realpath follows every link on the way, and fails with ENOENT when
+    // the last one leads nowhere.
+    const std::unique_ptr<char, FreeMemory> resolved(::realpath(path.c_str(), nullptr));
+    if (!resolved) return lastError();
+    target = resolved.get();
+    return {};
+}
+
+}  // namespace fsnap::platform

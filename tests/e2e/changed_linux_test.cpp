@@ -1,0 +1,156 @@
+// SPDX-License-Identifier: MIT
+// --changed seen from its system calls (strace): an unchanged file costs
+// reading, nothing else; sizes are compared before any byte is read, and
+// the bytes only up to the first block that differs; a clone is known to be
+// equal without reading it, and a clone written to since is not.
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "file_bytes.hpp"
+#include "mounts_posix.hpp"
+#include "planted_history.hpp"
+#include "scoped_temp_dir.hpp"
+#include "traced_run_posix.hpp"
+
+namespace fsnap {
+namespace {
+
+namespace fs = std::filesystem;
+using test::countLines;
+using test::patternBytes;
+using test::plantSnapshot;
+using test::TracedOptions;
+using test::TracedRun;
+using test::writeFile;
+
+class ChangedCalls : public testing::Test {
+protected:
+    void SetUp() override {
+        if (const std::string why = test::straceUnavailable(); !why.empty()) GTEST_SKIP() << why;
+    }
+
+    // Runs fsnap under strace, logging the calls given with the paths of
+    // their descriptors (-y); returns the log.
+    static std::string tracedLog(const std::vector<std::string>& args, const std::string& calls) {
+        TracedOptions options;
+        options.strace = {"-y", "-e", "trace=" + calls};
+        TracedRun run(args, options);
+        const auto result = run.finish();
+        EXPECT_EQ(result.exitCode, 0) << result.err;
+        return run.log();
+    }
+
+    test::ScopedTempDir dir_;
+};
+
+// The bytes read from descriptors open on a path that contains name.
+long long bytesReadFrom(const std::string& log, const std::string& name) {
+    static const std::regex read(R"(\bread\((\d+)<([^>]*)>.*\) = (\d+)$)");
+    long long total = 0;
+    std::istringstream lines(log);
+    for (std::string line; std::getline(lines, line);) {
+        std::smatch match;
+        if (std::regex_search(line, match, read) && match[2].str().find(name) != std::string::npos)
+            total += std::stoll(match[3].str());
+    }
+    return total;
+}
+
+// Unchanged, in list mode: the progress line is the only thing written; no
+// file is created, named, removed or synced, no folder made.
+TEST_F(ChangedCalls, AnUnchangedFileWritesNothing) {
+    const std::string bytes = patternBytes(std::size_t{1} << 20);
+    writeFile("._", "f.bin\n");
+    writeFile("f.bin", bytes);
+    plantSnapshot("f.bin", "2024-03-04 10:00:00", bytes);
+    const std::string log =
+        tracedLog({"--changed"},
+                  "openat,open,creat,write,pwrite64,writev,fsync,fdatasync,sync,syncfs,linkat,link,"
+                  "rename,renameat,renameat2,mkdir,mkdirat,unlink,unlinkat,rmdir,ftruncate,"
+                  "copy_file_range,ioctl,fallocate,fchmod");
+    EXPECT_EQ(countLines(log, "write("), 1) << log;
+    EXPECT_EQ(countLines(log, "write(1<"), 1) << log;
+    for (const char* absent : {"O_TMPFILE",  "O_CREAT",    "O_WRONLY", "O_RDWR",     "fsync(",
+                               "fdatasync(", "sync(",      "link(",    "linkat(",    "rename",
+                               "mkdir",      "unlink",     "rmdir",    "ftruncate(", "copy_file_range(",
+                               "FICLONE",    "fallocate(", "fchmod(",  "pwrite64(",  "writev("})
+        EXPECT_EQ(countLines(log, absent), 0) << absent << " in\n" << log;
+    EXPECT_EQ(test::listFolder("_f.bin").size(), 1u);
+}
+
+// A file whose size differs from its newest snapshot's is snapshotted
+// without opening that snapshot; one that differs in its first block is
+// compared no further than that block.
+TEST_F(ChangedCalls, ComparesSizesFirstAndStopsAtTheFirstDifference) {
+    const std::size_t size = std::size_t{32} << 20;
+    const std::string bytes = patternBytes(size);
+    const std::string planted = plantSnapshot("f.bin", "2024-03-04 10:00:00", bytes);
+    const std::string plantedName = fs::path(planted).filename().string();
+
+    writeFile("f.bin", bytes + "longer");
+    std::string log = tracedLog({"--changed", "f.bin"}, "openat,read");
+    EXPECT_EQ(countLines(log, plantedName), 0) << log;
+    EXPECT_EQ(test::listFolder("_f.bin").size(), 2u);
+
+    fs::remove_all("_f.bin");
+    plantSnapshot("f.bin", "2024-03-04 10:00:00", bytes);
+    std::string changed = bytes;
+    changed[0] = static_cast<char>(~changed[0]);
+    writeFile("f.bin", changed);
+    log = tracedLog({"--changed", "f.bin"}, "openat,read");
+    EXPECT_GT(bytesReadFrom(log, plantedName), 0) << log;
+    EXPECT_LE(bytesReadFrom(log, plantedName), 1 << 20) << log;
+    EXPECT_EQ(test::listFolder("_f.bin").size(), 2u);
+}
+
+// On XFS with reflink the snapshot is a clone: while neither file is
+// written to, the two share every block, and fsnap reads neither. A write
+// still in memory (not yet on disk) must not pass for the shared data.
+TEST_F(ChangedCalls, AnUnchangedCloneIsNotRead) {
+    test::XfsMount xfs;
+    if (const std::string why = xfs.mount("xfs", true); !why.empty()) GTEST_SKIP() << why;
+    // Works inside the mount, and leaves it before it is unmounted.
+    struct Inside {
+        Inside() { fs::current_path("xfs"); }
+        ~Inside() { fs::current_path(".."); }
+    } inside;
+    const std::string bytes = patternBytes(std::size_t{8} << 20);
+    writeFile("f.bin", bytes);
+    ASSERT_EQ(test::runFsnap({"f.bin"}).exitCode, 0);
+    const auto taken = test::listFolder("_f.bin");
+    ASSERT_EQ(taken.size(), 1u);
+    // Moved to an hour long past, so that no later snapshot can share its
+    // second; a rename keeps the shared blocks.
+    const std::string clone = "_f.bin/" + test::stampAt("2024-03-04 10:00:00") + "_f.bin";
+    fs::rename("_f.bin/" + taken[0], clone);
+    test::setModifiedTime(clone, test::secondsAt("2024-03-04 10:00:00"));
+    const std::string cloneName = fs::path(clone).filename().string();
+
+    std::string log = tracedLog({"--changed", "f.bin"}, "openat,read,ioctl");
+    EXPECT_EQ(bytesReadFrom(log, cloneName), 0) << log;
+    EXPECT_EQ(bytesReadFrom(log, "f.bin>"), 0) << log;
+    EXPECT_EQ(test::listFolder("_f.bin"), std::vector<std::string>{cloneName});
+
+    // One byte in the middle, written without a sync: the file keeps its
+    // size, and on disk its block is still the shared one.
+    {
+        std::fstream file("f.bin", std::ios::in | std::ios::out | std::ios::binary);
+        file.seekp(4 << 20);
+        file.put(static_cast<char>(~bytes[4 << 20]));
+    }
+    log = tracedLog({"--changed", "f.bin"}, "openat,read,ioctl");
+    const auto after = test::listFolder("_f.bin");
+    ASSERT_EQ(after.size(), 2u) << log;
+    EXPECT_EQ(after[0], cloneName);
+    EXPECT_TRUE(test::readFile("_f.bin/" + after[1]) == test::readFile("f.bin"));
+    EXPECT_TRUE(test::readFile(clone) == bytes);
+}
+
+}  // namespace
+}  // namespace fsnap

@@ -1,0 +1,97 @@
+// SPDX-License-Identifier: MIT
+// The same-second rule at its edge, which only a held run shows: "this
+// second" counts from the second the snapshot began, the one before
+// included. strace holds fsnap once its pending file exists, whose
+// modification time is that beginning, and the file at the stamp's name is
+// dated against it.
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "file_bytes.hpp"
+#include "pending_file_posix.hpp"
+#include "process.hpp"
+#include "scoped_temp_dir.hpp"
+#include "snapshots.hpp"
+#include "traced_run_posix.hpp"
+
+namespace fsnap {
+namespace {
+
+namespace fs = std::filesystem;
+using test::frozenStamp;
+using test::holdAt;
+using test::listFolder;
+using test::pendingFilesLeft;
+using test::readFile;
+using test::TracedOptions;
+using test::TracedRun;
+using test::writeFile;
+using Names = std::vector<std::string>;
+
+using SameSecond = test::InFreshFolder;
+
+TEST_F(SameSecond, CountsFromTheSecondBeforeTheSnapshotBegan) {
+    if (const std::string why = test::straceUnavailable(); !why.empty()) GTEST_SKIP() << why;
+    // A clock that stands still makes the stamp known; a name it finds taken
+    // never comes free.
+    const auto clock = test::frozenClock(test::frozenTime, "UTC");
+    if (!clock) GTEST_SKIP() << test::clockUnavailable;
+    const struct {
+        const char* title;
+        long long secondsBefore;  // the planted file's time, before the snapshot began
+        bool replaced;
+    } cases[] = {
+        {"the second before the snapshot began", 1, true},
+        {"two seconds before", 2, false},
+    };
+    writeFile("f.txt", "new bytes");
+    fs::create_directory("_f.txt");
+    // fsnap stops once the call that makes its pending file, of either kind,
+    // is done: the file is dated and not yet written to.
+    const auto calls = test::callsInRun({"f.txt"}, "_f.txt", *clock);
+    const test::Call made =
+        test::callAt(calls, test::firstCallWith(calls, {" openat(", "\"_f.txt"}, {"O_DIRECTORY", "= -1"}));
+    ASSERT_EQ(made.syscall, "openat");
+    const std::string planted = "_f.txt/" + frozenStamp + "_f.txt";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.title);
+        fs::remove_all("_f.txt");
+        fs::create_directory("_f.txt");
+        writeFile(planted, "planted");
+        TracedOptions options;
+        options.environment = *clock;
+        options.strace = {"-e", "trace=openat"};
+        const auto hold = holdAt("openat", made.number);
+        options.strace.insert(options.strace.end(), hold.begin(), hold.end());
+
+        TracedRun run({"f.txt"}, options);
+        ASSERT_TRUE(run.waitUntilHeld()) << run.log();
+        struct stat pending {};
+        ASSERT_TRUE(test::pendingFileState(run.pid(), "_f.txt", pending));
+        test::setModificationTime(planted, pending.st_mtim.tv_sec - c.secondsBefore);
+        run.resume();
+        const auto result = run.finish();
+
+        if (c.replaced) {
+            EXPECT_EQ(result.exitCode, 0) << result.err;
+            EXPECT_EQ(listFolder("_f.txt"), Names{frozenStamp + "_f.txt"});
+            EXPECT_EQ(readFile(planted), "new bytes");
+        } else {
+            EXPECT_EQ(result.exitCode, 1);
+            EXPECT_EQ(result.err,
+                      "fsnap: cannot snapshot 'f.txt': older snapshots hold the snapshot names of the next "
+                      "seconds\n");
+            EXPECT_EQ(listFolder("_f.txt"), Names{frozenStamp + "_f.txt"});
+            EXPECT_EQ(readFile(planted), "planted");
+        }
+        EXPECT_EQ(pendingFilesLeft(), Names{});
+    }
+}
+
+}  // namespace
+}  // namespace fsnap
