@@ -20,7 +20,7 @@ std::error_code listFolder(const std::string& folder, const std::function<bool(s
     std::wstring pattern;
     if (auto ec = windows::widenPath(folder + "/*", pattern)) return ec;
     WIN32_FIND_DATAW found{};
-    const HANDLE search =
+    HANDLE search =
         ::FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &found, FindExSearchNameMatch, nullptr, 0);
     if (search == INVALID_HANDLE_VALUE) return lastError();
     const std::unique_ptr<void, decltype(&::FindClose)> closer(search, &::FindClose);

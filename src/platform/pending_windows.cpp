@@ -90,8 +90,8 @@ std::vector<std::byte> renameRequest(const std::wstring& target, bool replace) {
 // gives ERROR_SHARING_VIOLATION), and is not read-only, which ReplaceFileW
 // refuses with ERROR_ACCESS_DENIED.
 std::error_code replaceable(const std::wstring& path) {
-    const HANDLE handle = ::CreateFileW(path.c_str(), DELETE, windows::shareAll, nullptr, OPEN_EXISTING,
-                                        FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    HANDLE handle = ::CreateFileW(path.c_str(), DELETE, windows::shareAll, nullptr, OPEN_EXISTING,
+                                  FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (handle == INVALID_HANDLE_VALUE) return lastError();
     File probe;
     probe.adopt(windows::fromHandle(handle));
