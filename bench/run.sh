@@ -3,21 +3,22 @@
 # fsnap's benchmark: fsnap against cp and against a plain read/write copy, on
 # the working file system and on a reflink XFS image, plus list mode against a
 # shell loop, --list against ls -l, --changed on an unchanged file against
-# cmp, --prune against rm, fsnap's peak memory, and what --watch costs while
-# it waits and how soon a save becomes a snapshot. Prints a table of median ratios from
-# paired runs: each round times every command once, in rotating order, so
-# that a busy moment of the machine hits both sides of a ratio.
+# cmp, --prune against rm, fsnap --diff against diff -u, fsnap's peak memory,
+# and what --watch costs while it waits and how soon a save becomes a
+# snapshot. Prints a table of median ratios from paired runs: each round times
+# every command once, in rotating order, so that a busy moment of the machine
+# hits both sides of a ratio.
 #
 #   bench/run.sh                  (root for the XFS part)
 #   PARTS=sparse bench/run.sh     (only the sparse file)
 #
 # Environment: PARTS (which parts to run, of "large clone list sparse history
-# changed prune watch"; default all), ROUNDS (1 GiB rounds, default 11),
+# changed prune diff watch"; default all), ROUNDS (1 GiB rounds, default 11),
 # LIST_ROUNDS (default 5; also the --list rounds), CLONE_ROUNDS (default 15),
 # SPARSE_ROUNDS (default 11), CHANGED_ROUNDS (default 7), PRUNE_ROUNDS
-# (default 9), SIZE_MIB (default 1024), WATCH_SAVES (saves timed in the watch
-# part, default 200), BENCH_DIR (where the files go; default a fresh folder
-# under build/, on the working file system).
+# (default 9), DIFF_ROUNDS (default 11), SIZE_MIB (default 1024), WATCH_SAVES
+# (saves timed in the watch part, default 200), BENCH_DIR (where the files go;
+# default a fresh folder under build/, on the working file system).
 set -euo pipefail
 repo=$(cd "$(dirname "$0")/.." && pwd)
 cd "$repo"
@@ -29,8 +30,9 @@ sparse_rounds=${SPARSE_ROUNDS:-11}
 size_mib=${SIZE_MIB:-1024}
 changed_rounds=${CHANGED_ROUNDS:-7}
 prune_rounds=${PRUNE_ROUNDS:-9}
+diff_rounds=${DIFF_ROUNDS:-11}
 watch_saves=${WATCH_SAVES:-200}
-parts=" ${PARTS:-large clone list sparse history changed prune watch} "
+parts=" ${PARTS:-large clone list sparse history changed prune diff watch} "
 part() { [[ $parts == *" $1 "* ]]; }
 
 # --- tools ------------------------------------------------------------------
@@ -38,6 +40,7 @@ need=()
 command -v hyperfine >/dev/null || need+=(hyperfine)
 [[ -x /usr/bin/time ]] || need+=(time)
 command -v gcc >/dev/null || need+=(gcc)
+command -v patch >/dev/null || need+=(patch)
 command -v mkfs.xfs >/dev/null || need+=(xfsprogs)
 if ((${#need[@]})); then
   if [[ $(id -u) -ne 0 ]]; then
@@ -376,7 +379,7 @@ row "1,000 x 4 KiB, $fs_type: fsnap list / sh loop" "$(fmt "$(seconds "$log" fsn
 cd "$work"
 fi
 
-# --- 7. --watch: 1,000 files, idle and on every save ------------------------
+# --- 10. --watch: 1,000 files, idle and on every save -----------------------
 if part watch; then
 mkdir watch
 cd watch
@@ -451,6 +454,93 @@ fi
 # "The same" allows for the few pages by which two runs of one program differ.
 part large && row "peak RSS of fsnap (KiB): $size / 1 MiB file" "$rss_big" "$rss_small" "" "" "< 4096, same: $(awk -v a="$rss_big" -v b="$rss_small" 'BEGIN { print (a < 4096 && b < 4096 && (a - b) * (a - b) <= 256 * 256) ? "met" : "MISSED" }')"
 
+# --- 9. the diff against diff -u --------------------------------------------
+# text SEED BYTES TAG: lines of 0 to 14 words from a vocabulary of 2,000, one
+# in ten empty; with a TAG, every line starts with it and its number, so that
+# texts with different tags have no line in common.
+text() {
+  awk -v seed="$1" -v bytes="$2" -v tag="${3:-}" 'BEGIN {
+    srand(seed)
+    for (i = 0; i < 2000; i++) {
+      w = ""; n = 2 + int(rand() * 8)
+      for (j = 0; j < n; j++) w = w sprintf("%c", 97 + int(rand() * 26))
+      word[i] = w
+    }
+    while (total < bytes) {
+      line = tag == "" ? "" : tag " " (++k)
+      if (tag != "" || rand() >= 0.1) {
+        n = 1 + int(rand() * 14)
+        for (j = 0; j < n; j++) line = line (line == "" ? "" : " ") word[int(rand() * 2000)]
+      }
+      print line
+      total += length(line) + 1
+    }
+  }'
+}
+# rewrite_lines SEED COUNT FILE: FILE with COUNT lines at random places rewritten.
+rewrite_lines() {
+  awk -v seed="$1" -v count="$2" 'NR == FNR { n++; next }
+    FNR == 1 { srand(seed); while (k < count) { l = 1 + int(rand() * n); if (!(l in pick)) { pick[l] = 1; k++ } } }
+    { print (FNR in pick) ? "changed " FNR ": " $0 : $0 }' "$3" "$3"
+}
+# versions NAME OLD NEW: the file NAME holding NEW, with one snapshot that
+# holds OLD, taken by fsnap; prints the snapshot's path.
+versions() {
+  cp "$2" "$1"
+  "$fsnap" "$1"
+  cp "$3" "$1"
+  echo "_$1/$(ls "_$1")"
+}
+# diff_rounds_of LOG FILE SNAPSHOT: times fsnap --diff FILE and diff -u
+# SNAPSHOT FILE (exit status 1 means "different", which both should say).
+diff_rounds_of() {
+  timed_rounds "$diff_rounds" "$1" "cat $2 $3 >/dev/null" \
+    fsnap "$fsnap --diff $2 >/dev/null; test \$? -eq 1" \
+    diff "diff -u $3 $2 >/dev/null; test \$? -eq 1"
+}
+if part diff; then
+  mkdir diff
+  cd diff
+  text 1 $((20 * 1048576)) >old
+  rewrite_lines 2 200 old >new
+  text 3 $((2 * 1048576)) a >a
+  text 4 $((2 * 1048576)) b >b
+  # The same 300 short lines in two random orders: every search of the diff
+  # runs into the cost limit.
+  awk 'BEGIN { srand(5); for (i = 0; i < 20000; i++) print "w" int(rand() * 300) }' >shuffled-a
+  awk 'BEGIN { srand(6); for (i = 0; i < 20000; i++) print "w" int(rand() * 300) }' >shuffled-b
+  big_snapshot=$(versions big.txt old new)
+  apart_snapshot=$(versions apart.txt a b)
+  shuffled_snapshot=$(versions shuffled.txt shuffled-a shuffled-b)
+  rm -f old new a b shuffled-a shuffled-b
+  # The output must be a diff that patch applies, before its speed counts.
+  "$fsnap" --diff big.txt >big.diff || [[ $? -eq 1 ]]
+  patch -s -o patched "$big_snapshot" <big.diff
+  cmp -s patched big.txt || { echo "bench: fsnap --diff of the 20 MiB file does not turn its snapshot into it" >&2; exit 1; }
+  rm -f patched big.diff
+  sync
+  log="$work/diff.times"
+  diff_rounds_of "$log" big.txt "$big_snapshot"
+  r_diff=$(ratio "$log" fsnap diff)
+  rss() { # median peak RSS in KiB of three runs of a command (whose status 1 is no failure)
+    for _ in 1 2 3; do { /usr/bin/time -f %M "$@" 2>&1 >/dev/null || true; } | tail -1; done | median
+  }
+  rss_fsnap=$(rss "$fsnap" --diff big.txt)
+  rss_diff=$(rss diff -u "$big_snapshot" big.txt)
+  r_rss=$(awk -v a="$rss_fsnap" -v b="$rss_diff" 'BEGIN { print a / b }')
+  log_apart="$work/diff-apart.times"
+  diff_rounds_of "$log_apart" apart.txt "$apart_snapshot"
+  r_apart=$(ratio "$log_apart" fsnap diff)
+  log_shuffled="$work/diff-shuffled.times"
+  diff_rounds_of "$log_shuffled" shuffled.txt "$shuffled_snapshot"
+  r_shuffled=$(ratio "$log_shuffled" fsnap diff)
+  row "20 MiB, 200 lines changed: fsnap --diff / diff -u" "$(fmt "$(seconds "$log" fsnap)")" "$(fmt "$(seconds "$log" diff)")" "$(fmt "$r_diff" 2)" "$(spread "$log" fsnap diff)" "<= 2.0: $(verdict "$r_diff" 2.0)"
+  row "20 MiB: peak RSS (KiB), fsnap --diff / diff -u" "$rss_fsnap" "$rss_diff" "$(fmt "$r_rss" 2)" "" "<= 3.0: $(verdict "$r_rss" 3.0)"
+  row "2 MiB each, no line in common: fsnap --diff / diff -u" "$(fmt "$(seconds "$log_apart" fsnap)")" "$(fmt "$(seconds "$log_apart" diff)")" "$(fmt "$r_apart" 2)" "$(spread "$log_apart" fsnap diff)" "<= 10: $(verdict "$r_apart" 10)"
+  row "20,000 lines each, 300 texts shuffled: --diff / diff -u" "$(fmt "$(seconds "$log_shuffled" fsnap)")" "$(fmt "$(seconds "$log_shuffled" diff)")" "$(fmt "$r_shuffled" 2)" "$(spread "$log_shuffled" fsnap diff)" "<= 10: $(verdict "$r_shuffled" 10)"
+  cd "$work"
+fi
+
 # --- the table, and every run's time for a closer look ----------------------
 results="$repo/build/bench-results"
 mkdir -p "$results"
@@ -459,7 +549,7 @@ echo "bench: the time of every run is in $results" >&2
 cpu=$(awk -F': ' '/^model name/ { print $2; exit }' /proc/cpuinfo)
 echo
 echo "$(date -u '+%Y-%m-%d %H:%M UTC'), $(uname -sr), $(nproc) x $cpu, $(awk '/MemTotal/ { printf "%d GiB", $2 / 1048576 }' /proc/meminfo)"
-echo "parts:$parts; rounds after one warm-up: $rounds ($size), ${clone_rounds} (clone), $list_rounds (list), $sparse_rounds (sparse), $changed_rounds (changed), $prune_rounds (prune), $watch_saves saves (watch); load average before: $load_before, after: $(cut -d' ' -f1-3 /proc/loadavg)"
+echo "parts:$parts; rounds after one warm-up: $rounds ($size), ${clone_rounds} (clone), $list_rounds (list), $sparse_rounds (sparse), $changed_rounds (changed), $prune_rounds (prune), $diff_rounds (diff), $watch_saves saves (watch); load average before: $load_before, after: $(cut -d' ' -f1-3 /proc/loadavg)"
 echo "times: median seconds; ratio: median over rounds of fsnap/other, with the middle half of the rounds' ratios; sources in the page cache"
 echo
 printf '| %-58s | %10s | %10s | %6s | %11s | %-25s |\n' "case" "fsnap" "other" "ratio" "middle half" "target"

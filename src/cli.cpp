@@ -21,8 +21,9 @@ struct Option {
     std::optional<Action> action;
 };
 
-constexpr std::array<Option, 10> options{{
+constexpr std::array<Option, 11> options{{
     {"--list", Takes::nothing, Action::list},
+    {"--diff", Takes::nothing, Action::diff},
     {"--restore", Takes::nothing, Action::restore},
     {"--prune", Takes::policy, Action::prune},
     {"--watch", Takes::nothing, Action::watch},
@@ -83,6 +84,8 @@ std::string_view verbOf(Action action) {
     switch (action) {
         case Action::list:
             return "list";
+        case Action::diff:
+            return "compare";
         case Action::restore:
             return "restore";
         case Action::prune:
@@ -249,6 +252,9 @@ std::string_view usageText() {
            "  --list            show each FILE's snapshots, oldest first:\n"
            "                    date, size in bytes, path; \"(same as now)\" marks\n"
            "                    those that hold the file's current bytes\n"
+           "  --diff            compare each FILE with its newest snapshot, or a\n"
+           "                    SNAPSHOT with its FILE, as a unified diff; exit\n"
+           "                    status 0 same, 1 different, 2 trouble\n"
            "  --restore SNAPSHOT...\n"
            "                    put each snapshot back in place of its file, after\n"
            "                    keeping what the file holds now in a snapshot\n"
@@ -261,6 +267,7 @@ std::string_view usageText() {
            "\n"
            "Modifiers:\n"
            "  --changed         take a snapshot only when FILE differs from its newest\n"
+           "                    snapshot (always so with --watch)\n"
            "  --keep POLICY     after each FILE's snapshot, remove what POLICY does not\n"
            "                    keep (with taking snapshots or --watch)\n"
            "  --settle SECONDS  --watch: how long a file must stay quiet after a save\n"
@@ -277,7 +284,7 @@ std::string_view usageText() {
            "next word or after \"=\" (--keep=10,30d).\n"
            "\n"
            "Exit status: 0 when everything succeeded, 1 when anything failed (each\n"
-           "failure is one line on standard error).\n"
+           "failure is one line on standard error); --diff as above.\n"
            "\n"
            "See fsnap(1) for more.\n";
 }

@@ -16,6 +16,7 @@ struct Command {
         snapshot,    // snapshot each name, or every name in the watch list
         init,        // create or empty the watch list
         list,        // --list: show each file's snapshots
+        diff,        // --diff: compare a file with its newest snapshot, or a snapshot with its file
         restore,     // --restore: put each snapshot back in place of its file
         prune,       // --prune POLICY: remove the snapshots the policy does not keep
         watch,       // --watch: snapshot each file whenever it is saved

@@ -4,7 +4,7 @@
 //   fsnap FILE...  copies each FILE to _FILE/<stamp>_FILE beside it
 //   fsnap init     creates (or empties) the watch list "._"
 //   fsnap          snapshots every file the watch list names
-//   fsnap --list, --restore, --prune, --watch: see fsnap --help
+//   fsnap --list, --diff, --restore, --prune, --watch: see fsnap --help
 //
 // The driver: it reads the command line and runs the action it names; the
 // exit status says whether everything succeeded.
@@ -28,6 +28,8 @@ int run(const Command& command) {
             return status(actions::init());
         case Action::list:
             return status(actions::list(command));
+        case Action::diff:
+            return actions::diff(command);
         case Action::prune:
             return status(actions::prune(command));
         case Action::restore:

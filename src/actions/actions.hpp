@@ -19,6 +19,11 @@ bool init();
 // Prints each file's snapshots, oldest first.
 bool list(const Command& command);
 
+// Prints how each file differs from its newest snapshot, or each snapshot
+// from its file, as unified diffs. Returns the exit status, as diff's: 0
+// when all were the same, 1 when any differ, 2 when anything failed.
+int diff(const Command& command);
+
 // Removes the snapshots of each file that --prune's policy does not keep
 // (with --dry-run, only says which); takes none.
 bool prune(const Command& command);

@@ -38,24 +38,6 @@ std::error_code copyData(platform::File& src, platform::File& dst) {
     return copyBytes(src, dst);
 }
 
-std::error_code refuseNonFiles(const platform::FileState& state) {
-    switch (state.kind) {
-        case platform::FileKind::regular:
-            return {};
-        case platform::FileKind::directory:
-            return Error::isFolder;
-        case platform::FileKind::fifo:
-            return Error::isFifo;
-        case platform::FileKind::device:
-            return Error::isDevice;
-        case platform::FileKind::socket:
-            return Error::isSocket;
-        case platform::FileKind::other:
-            break;
-    }
-    return Error::notRegularFile;
-}
-
 std::error_code copyFileContents(const std::string& src, const std::string& dst) {
     platform::File source;
     if (auto ec = platform::openForReading(src, source)) return ec;

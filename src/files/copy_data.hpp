@@ -1,9 +1,13 @@
 // SPDX-License-Identifier: MIT
-// Inside the file services, shared by the durable copy, the snapshot and the
-// restore: what a file to copy must be, and moving its bytes into a pending
+// Inside the file services, shared by the durable copy, the snapshot, the
+// restore, the history and the diff: what a file to copy or read must be,
+// opening such a file, reading its bytes, and moving them into a pending
 // file.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
+#include <string>
 #include <system_error>
 
 #include "platform/platform.hpp"
@@ -13,6 +17,20 @@ namespace fsnap {
 // What a file fsnap copies from or over must be: a plain file (links
 // followed). Anything else gives the error that names what it is.
 std::error_code refuseNonFiles(const platform::FileState& state);
+
+// Opens the file at path for reading from its start, when it is a plain
+// file (links followed); anything else is refused by what it is
+// (Error::isFolder, isFifo, isDevice, isSocket, notRegularFile) without
+// waiting on it. state is the file's as it was opened.
+std::error_code openPlainFile(const std::string& path, platform::File& file, platform::FileState& state);
+
+// Reads until size bytes are in data or the file ends; count says how many
+// came.
+std::error_code readFull(platform::File& file, char* data, std::size_t size, std::size_t& count);
+
+// Reads the open file from where it stands to its end into bytes; expected is
+// its size when it was opened, which it may no longer have.
+std::error_code readToEnd(platform::File& file, std::uint64_t expected, std::string& bytes);
 
 // Copies every byte of src, from its start, into the empty dst: by the
 // system's own means where it has them (a clone, or an in-kernel copy of the

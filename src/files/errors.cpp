@@ -34,6 +34,8 @@ public:
                 return "older snapshots hold the snapshot names of the next seconds";
             case Error::notSnapshot:
                 return "not a snapshot (a file YY.MM.DD.hh.mm.ss_NAME in a folder _NAME)";
+            case Error::noSnapshots:
+                return "has no snapshots";
         }
         return "unknown error";
     }

@@ -30,6 +30,7 @@ enum class Error {
     changedWhileCopying,  // the source kept changing while it was copied
     stampsTaken,          // older snapshots hold every snapshot name fsnap could use
     notSnapshot,          // a path given as a snapshot names none
+    noSnapshots,          // a file without a snapshot to compare with
 };
 const std::error_category& errorCategory();
 std::error_code make_error_code(Error e);

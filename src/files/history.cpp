@@ -5,6 +5,8 @@
 #include <memory>
 #include <tuple>
 
+#include "files/copy_data.hpp"
+
 namespace fsnap {
 
 std::error_code findSnapshots(const SnapshotTarget& target, std::vector<SnapshotInfo>& snapshots,
@@ -30,23 +32,18 @@ std::error_code findSnapshots(const SnapshotTarget& target, std::vector<Snapshot
     return {};
 }
 
+std::error_code whyNoSnapshot(const std::string& path) {
+    platform::FileState state;
+    if (auto ec = platform::stateOfPath(path, state)) return ec;
+    if (auto ec = refuseNonFiles(state)) return ec;
+    return Error::notSnapshot;
+}
+
 namespace {
 
 // Large enough that the calls cost nothing next to the data, small enough
 // to stay in the processor's caches.
 constexpr std::size_t compareBlock = std::size_t{256} << 10;
-
-// Reads until size bytes are in or the file ends.
-std::error_code readFull(platform::File& file, char* data, std::size_t size, std::size_t& count) {
-    count = 0;
-    while (count < size) {
-        std::size_t n = 0;
-        if (auto ec = platform::read(file, data + count, size - count, n)) return ec;
-        if (n == 0) break;
-        count += n;
-    }
-    return {};
-}
 
 }  // namespace
 

@@ -28,6 +28,11 @@ struct SnapshotInfo {
 std::error_code findSnapshots(const SnapshotTarget& target, std::vector<SnapshotInfo>& snapshots,
                               const LocalReading& reading = platform::localTimeAt);
 
+// Why the entry at path, named as one of a file's snapshots, is not among
+// those findSnapshots lists: nothing is there, or it is no plain file, or it
+// is a link, which leads to one (Error::notSnapshot).
+std::error_code whyNoSnapshot(const std::string& path);
+
 // Whether two open files hold the same bytes from their offsets to their
 // ends, compared in large blocks up to the first that differs.
 std::error_code sameBytes(platform::File& a, platform::File& b, bool& same);

@@ -24,16 +24,6 @@ RestoreOutcome failed(Step step, std::error_code error, SnapshotFailure kept = {
     return outcome;
 }
 
-// Why the entry at path, named as a snapshot of the file, is none of its
-// snapshots: there is nothing there, or it is no plain file, or it is a
-// link (which leads to a file).
-std::error_code whyNoSnapshot(const std::string& path) {
-    platform::FileState state;
-    if (auto ec = platform::stateOfPath(path, state)) return ec;
-    if (auto ec = refuseNonFiles(state)) return ec;
-    return Error::notSnapshot;
-}
-
 }  // namespace
 
 RestoreOutcome restoreSnapshot(const SnapshotTarget& target, const std::string& snapshotName,
@@ -48,15 +38,13 @@ RestoreOutcome restoreSnapshot(const SnapshotTarget& target, const std::string& 
 
     RestoreOutcome outcome;
     outcome.snapshot = path;
-    // Opened without waiting, so that a FIFO in the file's place is refused
-    // rather than waited on.
+    // A file that is gone is made again; anything but a plain file in its
+    // place is refused, a FIFO without waiting on it.
     platform::File file;
-    const auto opened = platform::openSource(target.source, file);
+    platform::FileState state;
+    const auto opened = openPlainFile(target.source, file, state);
     if (opened && opened != std::errc::no_such_file_or_directory) return failed(Step::file, opened);
-    if (file.isOpen()) {
-        platform::FileState state;
-        if (auto ec = platform::stateOf(file, state)) return failed(Step::file, ec);
-        if (auto ec = refuseNonFiles(state)) return failed(Step::file, ec);
+    if (!opened) {
         if (state.size == snapshot->size) {
             bool same = false;
             if (auto ec = sameBytesAs(file, path, same)) return failed(Step::compare, ec);

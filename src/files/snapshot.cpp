@@ -69,18 +69,8 @@ public:
 
     SnapshotOutcome take() {
         const std::string stamp = clock_(false);
-        if (auto ec = platform::openSource(target_.source, source_)) {
-            // A socket cannot be opened at all ("no such device or
-            // address"); it is named for what it is rather than by that
-            // less telling error.
-            platform::FileState state;
-            if (ec == std::errc::no_such_device_or_address && !platform::stateOfPath(target_.source, state))
-                if (auto refused = refuseNonFiles(state)) return failed(fail(Side::source, refused));
-            return failed(fail(Side::source, ec));
-        }
         platform::FileState before;
-        if (auto ec = platform::stateOf(source_, before)) return failed(fail(Side::source, ec));
-        if (auto ec = refuseNonFiles(before)) return failed(fail(Side::source, ec));
+        if (auto ec = openPlainFile(target_.source, source_, before)) return failed(fail(Side::source, ec));
         if (options_.onlyIfChanged) {
             std::string newest;
             if (auto failure = keptAlready(before, newest)) return failed(*failure);

@@ -2,13 +2,18 @@
 // Where a symbolic link leads: lstat, and realpath for a link.
 #include <sys/stat.h>
 
-#include <cerrno>
 #include <cstdlib>
 #include <memory>
 
 #include "platform/platform.hpp"
+#include "platform/posix_support.hpp"
 
 namespace fsnap::platform {
+
+using posix::hasNul;
+using posix::invalidPath;
+using posix::lastError;
+
 namespace {
 
 struct FreeMemory {
@@ -18,9 +23,9 @@ struct FreeMemory {
 }  // namespace
 
 std::error_code finalPath(const std::string& path, std::string& target) {
-    if (path.find('\0') != std::string::npos) return std::make_error_code(std::errc::invalid_argument);
+    if (hasNul(path)) return invalidPath();
     struct stat info {};
-    if (::lstat(path.c_str(), &info) == -1) return {errno, std::generic_category()};
+    if (::lstat(path.c_str(), &info) == -1) return lastError();
     if (!S_ISLNK(info.st_mode)) {
         target = path;
         return {};
@@ -28,7 +33,7 @@ std::error_code finalPath(const std::string& path, std::string& target) {
     // realpath follows every link on the way, and fails with ENOENT when
     // the last one leads nowhere.
     const std::unique_ptr<char, FreeMemory> resolved(::realpath(path.c_str(), nullptr));
-    if (!resolved) return {errno, std::generic_category()};
+    if (!resolved) return lastError();
     target = resolved.get();
     return {};
 }

@@ -1,7 +1,13 @@
 // SPDX-License-Identifier: MIT
 // The thin layer between fsnap and the operating system. Everything that
-// differs between POSIX and Windows lives behind this header; posix.cpp or
-// windows.cpp implements it (CMake picks one). Paths are UTF-8 everywhere.
+// differs between POSIX and Windows lives behind this header (and the
+// clean-up on interrupt in interrupts.hpp, which it includes). Each concern
+// has a file per system, which CMake picks: files_*.cpp (file system calls),
+// pending_*.cpp (the pending file), interrupts_*.cpp, fast_copy_*.cpp and
+// process_*.cpp (arguments, output, clock); posix_support.hpp and
+// windows_support.hpp hold what one system's files share. Rules that need
+// no system call are pure functions in files of their own (utf.hpp,
+// windows_paths.hpp, windows_command_line.hpp). Paths are UTF-8 everywhere.
 // Errors are std::error_code: generic category from errno on POSIX, system
 // category from GetLastError() on Windows, so message() is the system's text.
 #pragma once
@@ -13,6 +19,8 @@
 #include <string_view>
 #include <system_error>
 #include <vector>
+
+#include "platform/interrupts.hpp"
 
 namespace fsnap::platform {
 
@@ -142,7 +150,7 @@ std::error_code removeDirectory(const std::string& path);
 // snapshot could have: where the system allows, under no name at all
 // (Linux: O_TMPFILE), otherwise as a hidden, uniquely named file. Until it
 // is published, it is removed when this object goes away, and also when the
-// process is interrupted (see prepareProcess), so a failed or interrupted
+// process is interrupted (see interrupts.hpp), so a failed or interrupted
 // copy leaves nothing behind.
 class PendingFile {
 public:
@@ -187,14 +195,10 @@ private:
     std::string folder_;
     std::string path_;  // its hidden name, or empty while it has none
     bool open_ = false;
+    // The system removes it when its handle closes: an unnamed file (Linux),
+    // or one marked for deletion (Windows).
+    bool removedOnClose_ = false;
 };
-
-// The folder just made for the snapshot under way: until it is kept, an
-// interrupt removes it again, after the pending file in it, so that an
-// interrupted first snapshot leaves nothing behind. Only an empty folder
-// is removed.
-void removeFolderOnInterrupt(const std::string& path);
-void keepFolderOnInterrupt();
 
 // Path syntax, pure functions. A separator ends a folder's name in a path:
 // '/' everywhere, and the backslash on Windows as well.
@@ -271,7 +275,8 @@ void sleepMilliseconds(unsigned milliseconds);
 // must come back as an error rather than end the process; an interrupt
 // (SIGINT, SIGTERM, SIGHUP; Ctrl+C, Ctrl+Break, a closed console) first
 // removes any unpublished PendingFile and then ends the process as the
-// interrupt would have; and Windows must not show critical-error dialogs.
+// interrupt would have (catchInterrupts); and Windows must not show
+// critical-error dialogs.
 void prepareProcess();
 
 // The command line as UTF-8 strings; element 0 is the program's name. The

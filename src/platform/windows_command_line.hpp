@@ -2,7 +2,7 @@
 // How a Windows program's command line is cut into its arguments. Windows
 // hands a program one line of text; the C runtime's rules say where one
 // argument ends and what quotes and backslashes mean. A pure function, so
-// it is tested on every build machine; the platform layer applies it to
+// it is tested on every build machine; process_windows.cpp applies it to
 // GetCommandLineW's line.
 #pragma once
 

@@ -52,6 +52,8 @@ TEST(CommandLine, ActionsAndNames) {
         {{""}, Action::snapshot, {""}},
         {{"--list"}, Action::list, {}},
         {{"--list", "a", "b"}, Action::list, {"a", "b"}},
+        {{"--diff"}, Action::diff, {}},
+        {{"--diff", "a", "_a/67.03.05.14.07.09_a"}, Action::diff, {"a", "_a/67.03.05.14.07.09_a"}},
         {{"--restore", "_a/67.03.05.14.07.09_a"}, Action::restore, {"_a/67.03.05.14.07.09_a"}},
         {{"--prune", "3", "a"}, Action::prune, {"a"}},
         {{"--prune=3,2d"}, Action::prune, {}},
@@ -133,6 +135,9 @@ TEST(CommandLine, UsageErrors) {
         {{"--list", "--restore"},
          "fsnap: '--restore' cannot go with '--list': one action at a time; to snapshot a file of that name: "
          "fsnap -- '--restore'\n"},
+        {{"--diff", "--prune", "2"},
+         "fsnap: '--prune' cannot go with '--diff': one action at a time; to snapshot files of those names: "
+         "fsnap -- '--prune' '2'\n"},
         {{"--help", "--version"},
          "fsnap: '--version' cannot go with '--help': one action at a time; to snapshot a file of that name: "
          "fsnap -- '--version'\n"},
@@ -141,6 +146,9 @@ TEST(CommandLine, UsageErrors) {
         {{"--dry-run", "a"},
          "fsnap: '--dry-run' goes only with '--prune'; to snapshot a file of that name: fsnap -- "
          "'--dry-run'\n"},
+        {{"--diff", "--keep", "3"},
+         "fsnap: '--keep' goes only with taking snapshots or '--watch'; to snapshot files of those names: "
+         "fsnap -- '--keep' '3'\n"},
         {{"--changed", "--list"},
          "fsnap: '--changed' goes only with taking snapshots or '--watch'; to snapshot a file of that name: "
          "fsnap -- '--changed'\n"},
@@ -156,6 +164,7 @@ TEST(CommandLine, UsageErrors) {
         {{"--"}, "fsnap: nothing to snapshot: no file name after '--' (see fsnap --help)\n"},
         {{"--list", "--"}, "fsnap: nothing to list: no file name after '--' (see fsnap --help)\n"},
         {{"--watch", "--"}, "fsnap: nothing to watch: no file name after '--' (see fsnap --help)\n"},
+        {{"--diff", "--"}, "fsnap: nothing to compare: no file name after '--' (see fsnap --help)\n"},
         {{"--restore"},
          "fsnap: nothing to restore: '--restore' needs the snapshots to put back (see fsnap --help)\n"},
         // A control character in the word is shown escaped.

@@ -1,0 +1,81 @@
+// SPDX-License-Identifier: MIT
+// Comparing a file with a snapshot: open both (refusing what is not a plain
+// file), read them whole, and hand the bytes to the diff engine.
+#include "files/diff.hpp"
+
+#include <algorithm>
+#include <utility>
+#include <vector>
+
+#include "files/copy_data.hpp"
+#include "files/history.hpp"
+#include "files/unified_diff.hpp"
+#include "platform/platform.hpp"
+
+namespace fsnap {
+namespace {
+
+using Side = DiffFailure::Side;
+using Kind = DiffOutcome::Kind;
+
+DiffOutcome failed(Side side, std::error_code error, std::string snapshot = {}) {
+    DiffOutcome outcome;
+    outcome.snapshot = std::move(snapshot);
+    outcome.failure = {side, error};
+    return outcome;
+}
+
+// Reads the open file and the snapshot at snapshotPath and compares them.
+DiffOutcome compare(platform::File& file, const platform::FileState& state, const std::string& snapshotPath,
+                    std::string_view fileLabel) {
+    platform::File snapshotFile;
+    platform::FileState snapshotState;
+    if (auto ec = openPlainFile(snapshotPath, snapshotFile, snapshotState)) {
+        return failed(Side::snapshot, ec, snapshotPath);
+    }
+    std::string then;
+    if (auto ec = readToEnd(snapshotFile, snapshotState.size, then))
+        return failed(Side::snapshot, ec, snapshotPath);
+    std::string now;
+    if (auto ec = readToEnd(file, state.size, now)) return failed(Side::file, ec, snapshotPath);
+
+    DiffOutcome outcome;
+    outcome.snapshot = snapshotPath;
+    if (then == now) {
+        outcome.kind = Kind::same;
+    } else {
+        outcome.kind = Kind::different;
+        outcome.text = looksBinary(then) || looksBinary(now)
+                           ? binaryDiffLine(snapshotPath, fileLabel)
+                           : unifiedDiff(then, now, snapshotPath, fileLabel);
+    }
+    return outcome;
+}
+
+}  // namespace
+
+DiffOutcome diffWithNewest(const SnapshotTarget& target, std::string_view fileLabel) {
+    platform::File file;
+    platform::FileState state;
+    if (auto ec = openPlainFile(target.source, file, state)) return failed(Side::file, ec);
+    std::vector<SnapshotInfo> snapshots;
+    if (auto ec = findSnapshots(target, snapshots)) return failed(Side::folder, ec);
+    if (snapshots.empty()) return failed(Side::history, Error::noSnapshots);
+    return compare(file, state, snapshots.back().path, fileLabel);
+}
+
+DiffOutcome diffWithSnapshot(const SnapshotTarget& target, std::string_view snapshotName,
+                             std::string_view fileLabel) {
+    const std::string path = target.folder + "/" + std::string(snapshotName);
+    std::vector<SnapshotInfo> snapshots;
+    if (auto ec = findSnapshots(target, snapshots)) return failed(Side::folder, ec, path);
+    const bool isSnapshot = std::any_of(snapshots.begin(), snapshots.end(),
+                                        [&](const SnapshotInfo& snapshot) { return snapshot.path == path; });
+    if (!isSnapshot) return failed(Side::snapshot, whyNoSnapshot(path), path);
+    platform::File file;
+    platform::FileState state;
+    if (auto ec = openPlainFile(target.source, file, state)) return failed(Side::file, ec, path);
+    return compare(file, state, path, fileLabel);
+}
+
+}  // namespace fsnap

@@ -1,0 +1,55 @@
+// SPDX-License-Identifier: MIT
+// --diff's file service: a file and one of its snapshots, each read whole,
+// compared as a unified diff from the snapshot to the file.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <system_error>
+
+#include "files/files.hpp"
+
+namespace fsnap {
+
+// Why a comparison did not happen: which side failed, and the reason.
+struct DiffFailure {
+    enum class Side {
+        file,      // opening or reading the file, or what the file is
+        folder,    // reading the snapshot folder
+        history,   // the file has no snapshot to compare with (Error::noSnapshots)
+        snapshot,  // opening or reading the snapshot, or what it is
+    };
+    Side side = Side::file;
+    std::error_code error{};
+};
+
+// How one comparison ended.
+struct DiffOutcome {
+    enum class Kind {
+        same,       // the snapshot holds the file's bytes
+        different,  // text shows how they differ
+        failed,     // failure says why there is no answer
+    };
+    Kind kind = Kind::failed;
+    // The snapshot compared (or the one that failed), as --list shows it:
+    // the snapshot folder as the target has it, "/", its name.
+    std::string snapshot;
+    // The unified diff that turns the snapshot into the file, both labelled
+    // with their paths; or, when either looks binary, the line saying that
+    // the two differ.
+    std::string text;
+    DiffFailure failure{};
+};
+
+// Compares the file of target with its newest snapshot; fileLabel names the
+// file in the diff (the name as the user gave it).
+DiffOutcome diffWithNewest(const SnapshotTarget& target, std::string_view fileLabel);
+
+// Compares the snapshot named snapshotName (a stamp, "_" and the file's
+// name) in target's snapshot folder with target's file. Only one of the
+// file's snapshots is compared: anything else by that name is refused
+// (whyNoSnapshot says why).
+DiffOutcome diffWithSnapshot(const SnapshotTarget& target, std::string_view snapshotName,
+                             std::string_view fileLabel);
+
+}  // namespace fsnap

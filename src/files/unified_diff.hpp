@@ -1,0 +1,38 @@
+// SPDX-License-Identifier: MIT
+// The difference between two versions of a file, as the unified diff that
+// `diff -u` writes and `patch` applies. Pure functions of bytes in memory.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace fsnap {
+
+// Whether bytes are to be treated as a binary file: a NUL byte among the
+// first 8 KiB.
+bool looksBinary(std::string_view bytes);
+
+// The line reported instead of a diff when two different files are binary:
+// "Binary files OLD and NEW differ", with its LF.
+std::string binaryDiffLine(std::string_view oldLabel, std::string_view newLabel);
+
+struct DiffOptions {
+    // How many edit steps one search for a split may take before it settles
+    // for the furthest point found so far; the diff is then still correct but
+    // may be longer than the shortest. 0: at least 4096, more for inputs of
+    // over 16 million lines (about the square root of their line count).
+    std::size_t costLimit = 0;
+};
+
+// The unified diff that turns oldBytes into newBytes: empty when they are
+// equal; otherwise "--- OLDLABEL" and "+++ NEWLABEL" lines, then hunks with
+// three lines of context, merged when their contexts touch. Lines end at LF
+// (a CR before it belongs to the line); a last line without LF is followed by
+// "\ No newline at end of file". Memory use grows with the number of lines,
+// time with it and the number of changes; the cost limit bounds the time on
+// inputs that differ throughout.
+std::string unifiedDiff(std::string_view oldBytes, std::string_view newBytes, std::string_view oldLabel,
+                        std::string_view newLabel, const DiffOptions& options = {});
+
+}  // namespace fsnap

@@ -1,0 +1,13 @@
+// SPDX-License-Identifier: MIT
+// Where the system offers no copy between two open files that fsnap uses
+// (Windows has none between two handles; POSIX systems other than Linux),
+// fsnap's own byte loop copies (see copyInSystem in platform.hpp).
+#include "platform/platform.hpp"
+
+namespace fsnap::platform {
+
+FastCopy copyInSystem(File& /*src*/, File& /*dst*/, std::error_code& /*error*/) {
+    return FastCopy::unsupported;
+}
+
+}  // namespace fsnap::platform

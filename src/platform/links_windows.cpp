@@ -1,0 +1,46 @@
+// SPDX-License-Identifier: MIT
+// Where a link leads: the reparse tag of the entry itself, and
+// GetFinalPathNameByHandleW for a link.
+#include "platform/platform.hpp"
+#include "platform/utf.hpp"
+#include "platform/windows_support.hpp"
+
+namespace fsnap::platform {
+
+using windows::handleOf;
+using windows::lastError;
+using windows::openWith;
+
+// A link is a reparse point that names another file (a symbolic link, a
+// junction); others, such as files a sync client keeps in the cloud, are
+// files themselves.
+std::error_code finalPath(const std::string& path, std::string& target) {
+    File entry;
+    if (auto ec = openWith(path, 0, OPEN_EXISTING, entry,
+                           FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT))
+        return ec;
+    FILE_ATTRIBUTE_TAG_INFO tag{};
+    if (!::GetFileInformationByHandleEx(handleOf(entry), FileAttributeTagInfo, &tag, sizeof tag))
+        return lastError();
+    if ((tag.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0 ||
+        !IsReparseTagNameSurrogate(tag.ReparseTag)) {
+        target = path;
+        return {};
+    }
+    File linked;
+    if (auto ec = openWith(path, 0, OPEN_EXISTING, linked, FILE_FLAG_BACKUP_SEMANTICS)) return ec;
+    std::wstring final(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD length = ::GetFinalPathNameByHandleW(
+            handleOf(linked), final.data(), static_cast<DWORD>(final.size()), FILE_NAME_NORMALIZED);
+        if (length == 0) return lastError();
+        // A buffer too small gives the size needed, the final NUL counted.
+        const bool fits = length < final.size();
+        final.resize(length);
+        if (fits) break;
+    }
+    target = utf16ToUtf8(final);
+    return {};
+}
+
+}  // namespace fsnap::platform

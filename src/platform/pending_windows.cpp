@@ -1,0 +1,219 @@
+// SPDX-License-Identifier: MIT
+// The pending file on Windows (see PendingFile in platform.hpp): a hidden
+// file, protected like its source, marked to be removed when its handle
+// closes, and renamed through that handle once complete.
+#include <cstring>
+#include <utility>
+#include <vector>
+
+#include "platform/hidden_names.hpp"
+#include "platform/platform.hpp"
+#include "platform/windows_paths.hpp"
+#include "platform/windows_support.hpp"
+
+namespace fsnap::platform {
+
+using windows::handleOf;
+using windows::lastError;
+using windows::systemError;
+
+namespace {
+
+// Marks an open file (opened with DELETE access) to be removed when its last
+// handle is closed, or takes the mark away again; false where the file
+// system cannot do that.
+bool setDeleteOnClose(HANDLE handle, bool remove) {
+    FILE_DISPOSITION_INFO disposition{};
+    disposition.DeleteFile = remove ? TRUE : FALSE;
+    return ::SetFileInformationByHandle(handle, FileDispositionInfo, &disposition, sizeof disposition) != 0;
+}
+
+// Creates a new, hidden file in folder under a hidden name no other entry
+// has, opened with the right to rename and remove it through its handle.
+// While fsnap holds that right, any other program that opens the file must
+// share its removal, so none can keep it from being named or removed. The
+// file is marked for removal (marked says whether the file system allowed
+// that) and registered for removal on interrupt from the moment it exists.
+std::error_code createPendingFile(const std::string& folder, windows::Protection& protection, File& file,
+                                  std::string& path, bool& marked) {
+    return tryHiddenNames(
+        folder,
+        [&](const std::string& name) {
+            std::wstring wide;
+            if (auto ec = windows::widenPath(name, wide)) return ec;
+            return windows::retryWhileHeld([&] {
+                return withInterruptsHeld([&] {
+                    HANDLE handle = ::CreateFileW(wide.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE,
+                                                  windows::shareAll, protection.attributes(), CREATE_NEW,
+                                                  protection.fileAttributes(), nullptr);
+                    if (handle == INVALID_HANDLE_VALUE) return lastError();
+                    file.adopt(windows::fromHandle(handle));
+                    marked = setDeleteOnClose(handle, true);
+                    removeFileOnInterrupt(name);
+                    return std::error_code{};
+                });
+            });
+        },
+        path);
+}
+
+// Sets or clears the hidden attribute of an open file, keeping the others.
+std::error_code setHidden(HANDLE handle, bool hidden) {
+    FILE_BASIC_INFO basic{};
+    if (!::GetFileInformationByHandleEx(handle, FileBasicInfo, &basic, sizeof basic)) return lastError();
+    DWORD attributes = basic.FileAttributes & ~static_cast<DWORD>(FILE_ATTRIBUTE_HIDDEN);
+    if (hidden) attributes |= FILE_ATTRIBUTE_HIDDEN;
+    // Zero would mean "leave them as they are"; a file has at least NORMAL.
+    FILE_BASIC_INFO change{};
+    change.FileAttributes = attributes != 0 ? attributes : FILE_ATTRIBUTE_NORMAL;
+    if (!::SetFileInformationByHandle(handle, FileBasicInfo, &change, sizeof change)) return lastError();
+    return {};
+}
+
+// The rename request for an open file: the new name in the system's native
+// form, which is what the call takes.
+std::vector<std::byte> renameRequest(const std::wstring& target, bool replace) {
+    const std::wstring native = windows::nativePath(target);
+    const std::size_t nameBytes = native.size() * sizeof(wchar_t);
+    // The structure's own one character leaves room for the final NUL.
+    std::vector<std::byte> request(sizeof(FILE_RENAME_INFO) + nameBytes);
+    auto* info = reinterpret_cast<FILE_RENAME_INFO*>(request.data());
+    info->ReplaceIfExists = replace ? TRUE : FALSE;
+    info->RootDirectory = nullptr;
+    info->FileNameLength = static_cast<DWORD>(nameBytes);
+    std::memcpy(info->FileName, native.data(), nameBytes);
+    return request;
+}
+
+// Whether ReplaceFileW can replace the file at path: whether it can be
+// opened for its removal (a program that holds it without sharing that
+// gives ERROR_SHARING_VIOLATION), and is not read-only, which ReplaceFileW
+// refuses with ERROR_ACCESS_DENIED.
+std::error_code replaceable(const std::wstring& path) {
+    HANDLE handle = ::CreateFileW(path.c_str(), DELETE, windows::shareAll, nullptr, OPEN_EXISTING,
+                                  FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) return lastError();
+    File probe;
+    probe.adopt(windows::fromHandle(handle));
+    FILE_BASIC_INFO basic{};
+    if (!::GetFileInformationByHandleEx(handle, FileBasicInfo, &basic, sizeof basic)) return lastError();
+    if ((basic.FileAttributes & FILE_ATTRIBUTE_READONLY) != 0) return systemError(ERROR_ACCESS_DENIED);
+    return {};
+}
+
+}  // namespace
+
+PendingFile::~PendingFile() { discard(); }
+
+// The pending file is marked to be removed when its handle closes, so that
+// not even a killed process leaves it behind; where the file system cannot
+// mark it, it is removed by name instead.
+std::error_code PendingFile::create(const std::string& folder, std::uint32_t /*permissions*/) {
+    File none;
+    return create(folder, none);
+}
+
+std::error_code PendingFile::create(const std::string& folder, File& source) {
+    if (auto ec = discard()) return ec;
+    windows::Protection protection;
+    if (source.isOpen()) {
+        if (auto ec = protection.readFrom(source)) return ec;
+    }
+    if (auto ec = createPendingFile(folder, protection, file_, path_, removedOnClose_)) return ec;
+    folder_ = folder;
+    open_ = true;
+    return {};
+}
+
+// Named through its own handle, so that the file stays marked for removal
+// until the moment it is renamed, and no other program can slip in between.
+// A name held by another program for a moment is waited for.
+std::error_code PendingFile::publish(const std::string& path, bool replace) {
+    if (!open_) return systemError(ERROR_INVALID_HANDLE);
+    std::wstring target;
+    if (auto ec = windows::widenPath(path, target)) return ec;
+    const std::vector<std::byte> request = renameRequest(target, replace);
+    HANDLE handle = handleOf(file_);
+    if (auto ec = setHidden(handle, false)) return ec;
+    auto ec = windows::retryWhileHeld([&] {
+        return withInterruptsHeld([&] {
+            if (removedOnClose_ && !setDeleteOnClose(handle, false)) return lastError();
+            if (!::SetFileInformationByHandle(handle, FileRenameInfo, const_cast<std::byte*>(request.data()),
+                                              static_cast<DWORD>(request.size()))) {
+                const auto failed = lastError();
+                if (removedOnClose_) setDeleteOnClose(handle, true);
+                return failed;
+            }
+            keepFileOnInterrupt(path_);
+            return std::error_code{};
+        });
+    });
+    if (ec) {
+        setHidden(handle, true);
+        return windows::causeOfDenial(target, ec);
+    }
+    path_.clear();
+    open_ = false;
+    // The file's own record, its new name included, goes to disk with it.
+    const auto flushed = ::FlushFileBuffers(handle) ? std::error_code{} : lastError();
+    const auto closed = file_.close();
+    return flushed ? flushed : closed;
+}
+
+// ReplaceFileW gives the new file the replaced one's attributes and access
+// list. It opens the new file by name and shares it with no one, so the
+// handle must be closed first, and from then on the file can be removed
+// only by name, which its access list (the replaced file's) may forbid.
+// What would make ReplaceFileW fail is therefore looked at while the file
+// is still open and marked for removal: a program that holds the replaced
+// file is waited for there, and a read-only file is refused.
+std::error_code PendingFile::publishOver(const std::string& path) {
+    if (!open_) return systemError(ERROR_INVALID_HANDLE);
+    std::wstring target;
+    std::wstring replacement;
+    if (auto ec = windows::widenPath(path, target)) return ec;
+    if (auto ec = windows::widenPath(path_, replacement)) return ec;
+    if (auto ec = windows::retryWhileHeld([&] { return replaceable(target); }))
+        return windows::causeOfDenial(target, ec);
+    HANDLE handle = handleOf(file_);
+    if (auto ec = setHidden(handle, false)) return ec;
+    // Until it is in place, the file is removed by name: by an interrupt,
+    // for which it stays registered, and by discard.
+    if (removedOnClose_ && !setDeleteOnClose(handle, false)) return lastError();
+    removedOnClose_ = false;
+    if (auto ec = file_.close()) return ec;
+    auto ec = windows::retryWhileHeld([&] {
+        return withInterruptsHeld([&] {
+            if (!::ReplaceFileW(target.c_str(), replacement.c_str(), nullptr, REPLACEFILE_WRITE_THROUGH,
+                                nullptr, nullptr)) {
+                const auto failed = lastError();
+                // The replaced file is gone and the new one kept its name:
+                // it is moved into the empty place.
+                if (failed.value() != ERROR_UNABLE_TO_MOVE_REPLACEMENT ||
+                    !::MoveFileExW(replacement.c_str(), target.c_str(), MOVEFILE_WRITE_THROUGH))
+                    return failed;
+            }
+            keepFileOnInterrupt(path_);
+            return std::error_code{};
+        });
+    });
+    if (ec) return windows::causeOfDenial(target, ec);
+    path_.clear();
+    open_ = false;
+    return {};
+}
+
+std::error_code PendingFile::discard() {
+    if (!open_) return {};
+    open_ = false;
+    HANDLE handle = handleOf(file_);
+    keepFileOnInterrupt(path_);
+    // After a failed publishOver the handle is closed already.
+    const bool marked = removedOnClose_ || (file_.isOpen() && setDeleteOnClose(handle, true));
+    file_.close();
+    const std::string path = std::exchange(path_, {});
+    if (marked || path.empty()) return {};
+    return removeFile(path);
+}
+
+}  // namespace fsnap::platform

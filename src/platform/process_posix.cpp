@@ -1,0 +1,66 @@
+// SPDX-License-Identifier: MIT
+// The POSIX process: its arguments, standard output and error, the error
+// texts, the clock, waiting, and the signals a run must be ready for.
+#include <unistd.h>
+
+#include <csignal>
+#include <ctime>
+
+#include "platform/platform.hpp"
+#include "platform/posix_support.hpp"
+
+namespace fsnap::platform {
+namespace {
+
+std::error_code writeText(int fd, std::string_view text) {
+    std::size_t written = 0;
+    return posix::writeAllTo(fd, text.data(), text.size(), written);
+}
+
+}  // namespace
+
+std::uint64_t processId() { return static_cast<std::uint64_t>(::getpid()); }
+
+LocalTime localTimeNow() {
+    const std::time_t now = std::time(nullptr);
+    std::tm fields{};
+    // localtime_r reads TZ (and /etc/localtime); glibc falls back to UTC
+    // when no zone can be read.
+    if (::localtime_r(&now, &fields) == nullptr) ::gmtime_r(&now, &fields);
+    return {fields.tm_year + 1900, fields.tm_mon + 1, fields.tm_mday,
+            fields.tm_hour,        fields.tm_min,     fields.tm_sec};
+}
+
+std::int64_t nowNanoseconds() {
+    timespec now{};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    return posix::nanoseconds(now);
+}
+
+void sleepMilliseconds(unsigned milliseconds) {
+    timespec left{static_cast<time_t>(milliseconds / 1000),
+                  static_cast<long>(milliseconds % 1000) * 1'000'000};
+    while (::nanosleep(&left, &left) == -1 && errno == EINTR) {
+    }
+}
+
+void prepareProcess() {
+    // A reader that goes away (fsnap | head -1) must not kill a run that is
+    // still taking snapshots: the write fails with EPIPE instead.
+    std::signal(SIGPIPE, SIG_IGN);
+    catchInterrupts();
+}
+
+std::vector<std::string> arguments(int argc, char** argv) {
+    std::vector<std::string> result;
+    for (int i = 0; i < argc && argv[i] != nullptr; ++i) result.emplace_back(argv[i]);
+    return result;
+}
+
+std::string errorText(const std::error_code& ec) { return ec.message(); }
+
+std::error_code writeOut(std::string_view text) { return writeText(STDOUT_FILENO, text); }
+
+std::error_code writeErr(std::string_view text) { return writeText(STDERR_FILENO, text); }
+
+}  // namespace fsnap::platform

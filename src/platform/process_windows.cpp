@@ -1,0 +1,97 @@
+// SPDX-License-Identifier: MIT
+// The Windows process: its arguments (from the wide command line), standard
+// output and error (the console in its wide characters), the system's error
+// texts, the clock, waiting, and what a run must be ready for.
+#include "platform/platform.hpp"
+#include "platform/utf.hpp"
+#include "platform/windows_command_line.hpp"
+#include "platform/windows_paths.hpp"
+#include "platform/windows_support.hpp"
+
+namespace fsnap::platform {
+
+using windows::lastError;
+using windows::systemError;
+
+namespace {
+
+// A console shows the UTF-8 text through its wide-character output; a file
+// or pipe gets the bytes unchanged, with no CR added.
+std::error_code writeText(DWORD which, std::string_view text) {
+    HANDLE handle = ::GetStdHandle(which);
+    if (handle == nullptr || handle == INVALID_HANDLE_VALUE) return systemError(ERROR_INVALID_HANDLE);
+    DWORD mode = 0;
+    if (!::GetConsoleMode(handle, &mode)) {
+        std::size_t written = 0;
+        return windows::writeAllTo(handle, text.data(), text.size(), written);
+    }
+    const std::wstring wide = utf8ToUtf16(text);
+    for (std::size_t done = 0; done < wide.size();) {
+        DWORD n = 0;
+        if (!::WriteConsoleW(handle, wide.data() + done, windows::chunk(wide.size() - done), &n, nullptr))
+            return lastError();
+        done += n;
+    }
+    return {};
+}
+
+}  // namespace
+
+std::uint64_t processId() { return ::GetCurrentProcessId(); }
+
+LocalTime localTimeNow() {
+    SYSTEMTIME now{};
+    ::GetLocalTime(&now);
+    return {now.wYear, now.wMonth, now.wDay, now.wHour, now.wMinute, now.wSecond};
+}
+
+std::int64_t nowNanoseconds() {
+    FILETIME now{};
+    ::GetSystemTimePreciseAsFileTime(&now);
+    return windows::nanosecondsSince1970(
+        static_cast<std::int64_t>((std::uint64_t{now.dwHighDateTime} << 32) | now.dwLowDateTime));
+}
+
+void sleepMilliseconds(unsigned milliseconds) { ::Sleep(milliseconds); }
+
+void prepareProcess() {
+    // A missing disk or a drive that is not ready must come back as a failed
+    // call, not stop the run with a dialog box waiting for a click.
+    ::SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
+    catchInterrupts();
+}
+
+// FormatMessageW rather than the C++ library's text: the library asks for
+// the text in the ANSI code page and only drops an English ".\r\n", so a
+// Japanese text keeps its "\u3002\r\n" and every line gains a CR and an
+// empty line.
+std::string errorText(const std::error_code& ec) {
+    if (ec.category() != std::system_category()) return ec.message();
+    const auto code = static_cast<DWORD>(ec.value());
+    // The system's words for these name no culprit (Wine's: "Sharing
+    // violation"); fsnap sees them when another program has the file open.
+    if (code == ERROR_SHARING_VIOLATION) return "the file is open in another program";
+    if (code == ERROR_LOCK_VIOLATION) return "another program has locked a part of the file";
+    wchar_t* buffer = nullptr;
+    const DWORD length = ::FormatMessageW(
+        FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
+        code, 0, reinterpret_cast<LPWSTR>(&buffer), 0, nullptr);
+    if (length == 0) return "system error " + std::to_string(code);
+    std::string text = utf16ToUtf8(std::wstring_view(buffer, length));
+    ::LocalFree(buffer);
+    return windows::trimmedMessage(std::move(text));
+}
+
+// argc and argv come from the C runtime in the ANSI code page; the wide
+// command line holds every name as the user typed it.
+std::vector<std::string> arguments(int /*argc*/, char** /*argv*/) {
+    std::vector<std::string> result;
+    for (const auto& arg : windows::splitCommandLine(::GetCommandLineW())) result.push_back(utf16ToUtf8(arg));
+    return result;
+}
+
+std::error_code writeOut(std::string_view text) { return writeText(STD_OUTPUT_HANDLE, text); }
+
+std::error_code writeErr(std::string_view text) { return writeText(STD_ERROR_HANDLE, text); }
+
+}  // namespace fsnap::platform
