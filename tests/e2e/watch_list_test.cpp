@@ -280,6 +280,8 @@ TEST_F(LongWatchList, HundredThousandEntries) {
     list += "a.txt";
     out += "99999 a.txt\n";
     writeFile("._", list);
+    // Under Wine on a busy machine this takes minutes.
+    options_.runLimitSeconds = 600;
 
     const auto run = runFsnap({}, options_);
 

@@ -22,6 +22,9 @@ struct RunOptions {
     unsigned long long fileSizeLimit = 0;
     // The child's umask; -1 keeps the test's own (POSIX only).
     int umask = -1;
+    // How long the child may run before it is taken as hung and ended
+    // (Windows only; elsewhere the test runner ends a test that hangs).
+    unsigned runLimitSeconds = 60;
 };
 
 struct RunResult {

@@ -95,7 +95,7 @@ std::wstring environmentBlock(const std::map<std::string, std::string>& extra) {
     return block;
 }
 
-// The longest a program the tests start may run.
+// The longest a program the tests start beside them may run.
 constexpr DWORD runLimitMilliseconds = 60000;
 
 // Reads a pipe until its writers are gone.
@@ -150,11 +150,11 @@ void startFsnap(const std::vector<std::string>& args, const RunOptions& options,
     // of scope), so the reads end with it.
 }
 
-// Waits for process to end, a minute at most: a run that hangs (a device
+// Waits for process to end, limit at most: a run that hangs (a device
 // opened as a file, say) is ended then and fails its test rather than
 // stopping the whole suite. Returns the exit code, or -1 after such an end.
-int waitForEnd(HANDLE process) {
-    const bool ended = ::WaitForSingleObject(process, runLimitMilliseconds) == WAIT_OBJECT_0;
+int waitForEnd(HANDLE process, DWORD limitMilliseconds = runLimitMilliseconds) {
+    const bool ended = ::WaitForSingleObject(process, limitMilliseconds) == WAIT_OBJECT_0;
     if (!ended) ::TerminateProcess(process, 1);
     ::WaitForSingleObject(process, INFINITE);
     DWORD exitCode = 0;
@@ -190,11 +190,13 @@ RunResult runFsnap(const std::vector<std::string>& args, const RunOptions& optio
     std::thread outReader([&] {
         if (child.pipes[0].get() != nullptr) drain(child.pipes[0].get(), result.out);
     });
-    const int exitCode = waitForEnd(child.process.get());
+    const int exitCode = waitForEnd(child.process.get(), static_cast<DWORD>(options.runLimitSeconds) * 1000);
     errReader.join();
     outReader.join();
     result.exitCode = exitCode;
-    if (exitCode == -1) result.err += "[fsnap was still running after a minute and was ended]";
+    if (exitCode == -1)
+        result.err +=
+            "[fsnap was still running after " + std::to_string(options.runLimitSeconds) + " s and was ended]";
     return result;
 }
 
