@@ -55,11 +55,11 @@ struct Watch {
     std::vector<DWORD> buffer = std::vector<DWORD>(bufferBytes / sizeof(DWORD));  // DWORD-aligned
     bool reading = false;
 
-    [[nodiscard]] HANDLE handle() const { return reinterpret_cast<HANDLE>(directory.native()); }
+    [[nodiscard]] HANDLE handle() const { return windows::handleOf(directory); }
 
     std::error_code read() {
         overlapped = {};
-        overlapped.hEvent = reinterpret_cast<HANDLE>(done.native());
+        overlapped.hEvent = windows::handleOf(done);
         if (!::ReadDirectoryChangesW(handle(), buffer.data(), bufferBytes, FALSE, changeFilter, nullptr,
                                      &overlapped, nullptr))
             return lastError();
@@ -110,7 +110,7 @@ struct FolderWatcher::State {
     std::map<std::string, ULONG_PTR> keys;                // folder -> its watch's key
     std::map<ULONG_PTR, std::unique_ptr<Watch>> watches;  // key -> watch
 
-    [[nodiscard]] HANDLE portHandle() const { return reinterpret_cast<HANDLE>(port.native()); }
+    [[nodiscard]] HANDLE portHandle() const { return windows::handleOf(port); }
 
     // Handles one completion of the watch with key.
     void complete(ULONG_PTR key, bool succeeded, DWORD count, DWORD error, Changes& changes) {
@@ -145,9 +145,9 @@ FolderWatcher::FolderWatcher(FolderWatcher&& other) noexcept = default;
 FolderWatcher& FolderWatcher::operator=(FolderWatcher&& other) noexcept = default;
 
 std::error_code FolderWatcher::open() {
-    const HANDLE port = ::CreateIoCompletionPort(INVALID_HANDLE_VALUE, nullptr, 0, 1);
+    HANDLE port = ::CreateIoCompletionPort(INVALID_HANDLE_VALUE, nullptr, 0, 1);
     if (port == nullptr) return lastError();
-    state_->port.adopt(reinterpret_cast<std::intptr_t>(port));
+    state_->port.adopt(windows::fromHandle(port));
     return {};
 }
 
@@ -157,20 +157,20 @@ std::error_code FolderWatcher::add(const std::string& folder) {
     if (auto ec = windows::widenPath(folder, wide)) return ec;
     // Every sharing allowed: watching a folder must not keep anyone from
     // renaming or removing it, or anything in it.
-    const HANDLE directory = ::CreateFileW(
+    HANDLE directory = ::CreateFileW(
         wide.c_str(), FILE_LIST_DIRECTORY, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
         OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OVERLAPPED, nullptr);
     if (directory == INVALID_HANDLE_VALUE) return lastError();
     auto watch = std::make_unique<Watch>();
     watch->folder = folder;
-    watch->directory.adopt(reinterpret_cast<std::intptr_t>(directory));
+    watch->directory.adopt(windows::fromHandle(directory));
     // A file opens the same way; only a folder has changes to read.
     BY_HANDLE_FILE_INFORMATION info{};
     if (!::GetFileInformationByHandle(directory, &info)) return lastError();
     if ((info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0) return systemError(ERROR_DIRECTORY);
-    const HANDLE done = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    HANDLE done = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
     if (done == nullptr) return lastError();
-    watch->done.adopt(reinterpret_cast<std::intptr_t>(done));
+    watch->done.adopt(windows::fromHandle(done));
     const ULONG_PTR key = state_->nextKey++;
     if (::CreateIoCompletionPort(directory, state_->portHandle(), key, 0) == nullptr) return lastError();
     if (auto ec = watch->read()) return ec;
