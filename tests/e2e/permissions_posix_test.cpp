@@ -14,6 +14,7 @@
 
 #include "file_bytes.hpp"
 #include "pending_file_posix.hpp"
+#include "permissions_posix.hpp"
 #include "process.hpp"
 #include "scoped_temp_dir.hpp"
 #include "snapshots.hpp"
@@ -27,6 +28,8 @@ using test::bigSize;
 using test::describe;
 using test::holdAt;
 using test::listFolder;
+using test::modeOf;
+using test::octal;
 using test::patternBytes;
 using test::Pending;
 using test::pendingFilesLeft;
@@ -35,18 +38,6 @@ using test::RunOptions;
 using test::TracedRun;
 using test::writeFile;
 using Names = std::vector<std::string>;
-
-unsigned modeOf(const std::string& path) {
-    struct stat info {};
-    if (::stat(path.c_str(), &info) != 0) return 07777 + 1;
-    return info.st_mode & 07777;
-}
-
-std::string octal(unsigned mode) {
-    char text[8];
-    std::snprintf(text, sizeof text, "%04o", mode);
-    return text;
-}
 
 using Permissions = test::InFreshFolder;
 

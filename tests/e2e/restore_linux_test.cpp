@@ -33,9 +33,12 @@ namespace fsnap {
 namespace {
 
 namespace fs = std::filesystem;
+using test::bigSize;
 using test::countLines;
 using test::hiddenFiles;
 using test::listFolder;
+using test::modeOf;
+using test::octal;
 using test::patternBytes;
 using test::Pending;
 using test::readFile;
@@ -48,22 +51,6 @@ using Names = std::vector<std::string>;
 
 // A stamp long past, so that a snapshot fsnap takes now is the newest.
 const std::string older = "00.01.01.00.00.00";
-
-// Large enough for three in-kernel copy calls of 8 MiB, so that a hold at
-// the second one stands in the middle of the copy.
-constexpr std::size_t bigSize = 20u << 20;
-
-unsigned modeOf(const std::string& path) {
-    struct stat info {};
-    if (::stat(path.c_str(), &info) != 0) return 07777 + 1;
-    return info.st_mode & 07777;
-}
-
-std::string octal(unsigned mode) {
-    char text[8];
-    std::snprintf(text, sizeof text, "%04o", mode);
-    return text;
-}
 
 class RestoreOnLinux : public testing::Test {
 protected:

@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: MIT
 #include "permissions_posix.hpp"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
@@ -21,6 +23,18 @@ const char* const setprivWithoutOverride =
 bool runningAsRoot() { return ::geteuid() == 0; }
 
 }  // namespace
+
+unsigned modeOf(const std::string& path) {
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0) return 07777 + 1;
+    return info.st_mode & 07777;
+}
+
+std::string octal(unsigned mode) {
+    char text[8];
+    std::snprintf(text, sizeof text, "%04o", mode);
+    return text;
+}
 
 std::string permissionsUntestable() {
     if (runningAsRoot() && std::system("setpriv --version >/dev/null 2>&1") != 0)

@@ -10,6 +10,12 @@
 
 namespace fsnap::test {
 
+// The permission bits of path (07777 + 1 when it cannot be looked at).
+unsigned modeOf(const std::string& path);
+
+// mode as four octal digits, as chmod takes it ("0640").
+std::string octal(unsigned mode);
+
 // Why permission bits cannot keep fsnap out here; empty where they can.
 std::string permissionsUntestable();
 
