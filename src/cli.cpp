@@ -1,4 +1,6 @@
 // SPDX-License-Identifier: MIT
+// Reading the command line into what fsnap is to do; the lines that report a
+// wrong one are written in messages.cpp.
 #include "cli.hpp"
 
 #include <array>
@@ -74,29 +76,6 @@ bool goesWith(std::string_view modifier, Action action) {
     return action == Action::prune;  // --dry-run
 }
 
-std::string_view partnersOf(std::string_view modifier) {
-    if (modifier == "--changed" || modifier == "--keep") return "taking snapshots or '--watch'";
-    if (modifier == "--settle") return "'--watch'";
-    return "'--prune'";
-}
-
-std::string_view verbOf(Action action) {
-    switch (action) {
-        case Action::list:
-            return "list";
-        case Action::diff:
-            return "compare";
-        case Action::restore:
-            return "restore";
-        case Action::prune:
-            return "prune";
-        case Action::watch:
-            return "watch";
-        default:
-            return "snapshot";
-    }
-}
-
 class Reader {
 public:
     explicit Reader(const std::vector<std::string>& args) : args_(args) {}
@@ -128,26 +107,21 @@ private:
         const std::size_t equals = word.find('=');
         const std::string_view name = std::string_view(word).substr(0, equals);
         const Option* option = findOption(name);
-        if (option == nullptr) return refuse("unknown option " + quoteName(word), {word});
+        if (option == nullptr) return refuse(UsageProblem::unknownOption, word, {}, {word});
         std::vector<std::string> words{word};
         std::optional<std::string> value;
         if (equals != std::string::npos) value = word.substr(equals + 1);
         ++next;
         if (option->takes == Takes::nothing) {
-            if (value) return refuse("option " + quoteName(name) + " takes no value", words);
+            if (value) return refuse(UsageProblem::takesNoValue, name, {}, words);
         } else if (!value) {
-            if (next == args_.size()) return refuse("option " + quoteName(name) + " needs a value", words);
+            if (next == args_.size()) return refuse(UsageProblem::needsValue, name, {}, words);
             value = args_[next++];
             words.push_back(*value);
         }
-        if (!seen_.insert(std::string(name)).second)
-            return refuse("option " + quoteName(name) + " is given twice", words);
+        if (!seen_.insert(std::string(name)).second) return refuse(UsageProblem::givenTwice, name, {}, words);
         if (option->action) {
-            if (actionWord_) {
-                return refuse(
-                    quoteName(name) + " cannot go with " + quoteName(*actionWord_) + ": one action at a time",
-                    words);
-            }
+            if (actionWord_) return refuse(UsageProblem::twoActions, name, *actionWord_, words);
             actionWord_ = std::string(name);
             command_.action = *option->action;
         } else {
@@ -165,11 +139,7 @@ private:
                 return true;
             case Takes::policy: {
                 const auto policy = parsePolicy(*value);
-                if (!policy)
-                    return refuse("option " + quoteName(name) + ": " + quoteName(*value) +
-                                      " is not a policy (terms such as 10, 24h, 30d, 8w, 12m, 10y, "
-                                      "joined by commas)",
-                                  words);
+                if (!policy) return refuse(UsageProblem::notPolicy, name, *value, words);
                 if (name == "--prune")
                     command_.prune = *policy;
                 else
@@ -178,10 +148,7 @@ private:
             }
             case Takes::seconds: {
                 const auto milliseconds = parseSettle(*value);
-                if (!milliseconds)
-                    return refuse("option " + quoteName(name) + ": " + quoteName(*value) +
-                                      " is not a number of seconds from 0.1 to 3600",
-                                  words);
+                if (!milliseconds) return refuse(UsageProblem::notSeconds, name, *value, words);
                 command_.settleMilliseconds = *milliseconds;
                 return true;
             }
@@ -193,29 +160,21 @@ private:
     Command check() {
         for (const auto& [modifier, words] : modifiers_)
             if (!goesWith(modifier, command_.action)) {
-                refuse(quoteName(modifier) + " goes only with " + std::string(partnersOf(modifier)), words);
+                refuse(UsageProblem::wrongModifier, modifier, {}, words);
                 return command_;
             }
-        if (command_.action == Action::restore && command_.names.empty()) {
-            return usage(
-                "fsnap: nothing to restore: '--restore' needs the snapshots to put back (see fsnap "
-                "--help)\n");
-        }
+        if (command_.action == Action::restore && command_.names.empty())
+            return usage(nothingToRestoreLine());
         return command_;
     }
 
-    Command noNamesAfterDashes() {
-        return usage("fsnap: nothing to " + std::string(verbOf(command_.action)) +
-                     ": no file name after '--' (see fsnap --help)\n");
-    }
+    Command noNamesAfterDashes() { return usage(noNamesAfterDashesLine(command_.action)); }
 
     // A usage error that names the words and says how to snapshot files of
-    // those names.
-    bool refuse(const std::string& what, const std::vector<std::string>& words) {
-        std::string hint = words.size() == 1 ? "; to snapshot a file of that name: fsnap --"
-                                             : "; to snapshot files of those names: fsnap --";
-        for (const auto& word : words) hint += " " + quoteName(word);
-        usage("fsnap: " + what + hint + "\n");
+    // those names (usageErrorLine).
+    bool refuse(UsageProblem problem, std::string_view option, std::string_view other,
+                const std::vector<std::string>& words) {
+        usage(usageErrorLine(problem, option, other, words));
         return false;
     }
 
@@ -236,57 +195,5 @@ private:
 }  // namespace
 
 Command readCommandLine(const std::vector<std::string>& args) { return Reader(args).read(); }
-
-std::string_view usageText() {
-    return "Usage: fsnap [OPTION...] [--] [FILE...]\n"
-           "       fsnap init\n"
-           "\n"
-           "Without an action, fsnap snapshots each FILE: DIR/FILE goes to\n"
-           "DIR/_FILE/YY.MM.DD.hh.mm.ss_FILE beside it, stamped with the local time and\n"
-           "the year counted 543 ahead. Without FILE, it works on every file named in\n"
-           "the watch list \"._\" (one name per line, relative to the current\n"
-           "directory) and prints \"N NAME\" for each entry before its snapshot.\n"
-           "\"fsnap init\" creates the watch list here (or empties it).\n"
-           "\n"
-           "Actions (at most one):\n"
-           "  --list            show each FILE's snapshots, oldest first:\n"
-           "                    date, size in bytes, path; \"(same as now)\" marks\n"
-           "                    those that hold the file's current bytes\n"
-           "  --diff            compare each FILE with its newest snapshot, or a\n"
-           "                    SNAPSHOT with its FILE, as a unified diff; exit\n"
-           "                    status 0 same, 1 different, 2 trouble\n"
-           "  --restore SNAPSHOT...\n"
-           "                    put each snapshot back in place of its file, after\n"
-           "                    keeping what the file holds now in a snapshot\n"
-           "  --prune POLICY    remove the snapshots POLICY does not keep; take none\n"
-           "  --watch           keep running until interrupted; snapshot each FILE\n"
-           "                    that changed once a save of it has settled, and\n"
-           "                    print each snapshot's path (--changed is implied)\n"
-           "  --help            print this text\n"
-           "  --version         print fsnap's version\n"
-           "\n"
-           "Modifiers:\n"
-           "  --changed         take a snapshot only when FILE differs from its newest\n"
-           "                    snapshot (always so with --watch)\n"
-           "  --keep POLICY     after each FILE's snapshot, remove what POLICY does not\n"
-           "                    keep (with taking snapshots or --watch)\n"
-           "  --settle SECONDS  --watch: how long a file must stay quiet after a save\n"
-           "                    before its snapshot (0.1 to 3600, default 2)\n"
-           "  --dry-run         --prune: print what would be removed; remove nothing\n"
-           "  --                end the options: every word after it is a FILE\n"
-           "\n"
-           "POLICY is a comma-separated list of terms, each keeping snapshots: N (the\n"
-           "N newest), Nh, Nd, Nw, Nm, Ny (the newest of each of the last N hours,\n"
-           "days, weeks, months, years that hold one). The newest snapshot is always\n"
-           "kept. Example: --keep 10,24h,30d,12m,10y\n"
-           "\n"
-           "Options come before the first FILE; a value follows its option as the\n"
-           "next word or after \"=\" (--keep=10,30d).\n"
-           "\n"
-           "Exit status: 0 when everything succeeded, 1 when anything failed (each\n"
-           "failure is one line on standard error); --diff as above.\n"
-           "\n"
-           "See fsnap(1) for more.\n";
-}
 
 }  // namespace fsnap

@@ -45,7 +45,4 @@ struct Command {
 // a usage error.
 Command readCommandLine(const std::vector<std::string>& args);
 
-// The text --help prints.
-std::string_view usageText();
-
 }  // namespace fsnap
