@@ -7,10 +7,10 @@
 #include <utility>
 #include <vector>
 
+#include "diff/unified_diff.hpp"
 #include "files/file_data.hpp"
 #include "files/history.hpp"
 #include "files/naming.hpp"
-#include "diff/unified_diff.hpp"
 #include "platform/platform.hpp"
 
 namespace fsnap {
