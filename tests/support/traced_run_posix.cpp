@@ -87,7 +87,7 @@ TracedRun::TracedRun(const std::vector<std::string>& args, const TracedOptions& 
         argvStrings.push_back(name + "=" + value);
     }
     argvStrings.push_back("--");
-    argvStrings.push_back(fsnapBinary());
+    argvStrings.push_back(fsnapBinary(options.environment));
     argvStrings.insert(argvStrings.end(), args.begin(), args.end());
     std::vector<char*> argv;
     for (auto& arg : argvStrings) argv.push_back(arg.data());
