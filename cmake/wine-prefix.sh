@@ -15,7 +15,7 @@ prefix=$3
 [ -d "$prefix" ] && exit 0
 mkdir -p "$(dirname "$prefix")"
 scratch=$(mktemp -d "$prefix.making-XXXXXX")
-trap 'if [ -d "$scratch" ]; then WINEPREFIX=$scratch "$wineserver" -k 2>/dev/null; rm -rf "$scratch"; fi' EXIT
+trap 'if [ -d "$scratch" ]; then WINEPREFIX=$scratch "$wineserver" -k 2>/dev/null || true; rm -rf "$scratch"; fi' EXIT
 echo "Making the Wine prefix $prefix (once per machine and Wine version; it takes a few minutes)"
 WINEPREFIX=$scratch WINEDEBUG=-all WINEDLLOVERRIDES=mscoree,mshtml= \
   bash "$(dirname "$0")/wine-run.sh" "$wineserver" "$wine" wineboot --init
