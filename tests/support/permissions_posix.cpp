@@ -45,7 +45,7 @@ std::string permissionsUntestable() {
 
 RunResult runHeldToPermissions(const std::vector<std::string>& args, const RunOptions& options) {
     if (!runningAsRoot()) return runFsnap(args, options);
-    const std::string binary = fsnapBinary();
+    const std::string binary = fsnapBinary(options.environment);
     const fs::path script = fs::temp_directory_path() / ("fsnap-setpriv-" + std::to_string(::getpid()));
     writeFile(script,
               std::string("#!/bin/sh\nexec ") + setprivWithoutOverride + " '" + binary + "' \"$@\"\n");

@@ -22,8 +22,8 @@ struct RunOptions {
     unsigned long long fileSizeLimit = 0;
     // The child's umask; -1 keeps the test's own (POSIX only).
     int umask = -1;
-    // How long the child may run before it is taken as hung and ended
-    // (Windows only; elsewhere the test runner ends a test that hangs).
+    // How long the child may run before it is taken as hung: it is then
+    // killed, and the test fails saying so.
     unsigned runLimitSeconds = 60;
 };
 
@@ -55,8 +55,11 @@ std::optional<std::map<std::string, std::string>> tickingClock(long long unixTim
 inline const char* const clockUnavailable =
     "cannot set fsnap's clock here (needs libfaketime: Debian package faketime)";
 
-// The path of the fsnap binary under test.
-std::string fsnapBinary();
+// The path of the fsnap binary under test, for a run with the given extra
+// environment: FSNAP_TEST_BINARY when set, else the build's fsnap. A build
+// with sanitizers has a second fsnap, built from the same sources without
+// them, for the runs whose clock libfaketime sets (see tests/CMakeLists.txt).
+std::string fsnapBinary(const std::map<std::string, std::string>& environment = {});
 
 // How long a test waits for a line that fsnap is to write at once: only a
 // broken run waits this long.

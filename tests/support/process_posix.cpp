@@ -14,6 +14,8 @@
 #include <cstdlib>
 #include <stdexcept>
 
+#include <gtest/gtest.h>
+
 #include "process.hpp"
 
 namespace fsnap::test {
@@ -40,7 +42,7 @@ Child startFsnap(const std::vector<std::string>& args, const RunOptions& options
         outPipe[0] = -1;
     }
 
-    const std::string binary = fsnapBinary();
+    const std::string binary = fsnapBinary(options.environment);
     std::vector<std::string> argvStrings{binary};
     argvStrings.insert(argvStrings.end(), args.begin(), args.end());
     std::vector<char*> argv;
@@ -107,9 +109,9 @@ void waitFor(pid_t pid, RunResult& result) {
 
 }  // namespace
 
-std::string fsnapBinary() {
+std::string fsnapBinary(const std::map<std::string, std::string>& environment) {
     if (const char* path = std::getenv("FSNAP_TEST_BINARY")) return path;
-    return FSNAP_BINARY;
+    return environment.contains("FAKETIME") ? FSNAP_CLOCK_BINARY : FSNAP_BINARY;
 }
 
 bool canLimitFileSize() { return true; }
@@ -144,13 +146,29 @@ std::optional<std::map<std::string, std::string>> tickingClock(long long unixTim
 RunResult runFsnap(const std::vector<std::string>& args, const RunOptions& options) {
     Child child = startFsnap(args, options);
     std::string sinks[2];
-    // Both pipes are read until they close, so that neither fills up.
-    while (readPipes(child.fds, sinks, -1)) {
+    // Both pipes are read until they close, so that neither fills up; a
+    // child still running at its limit is killed, which closes them.
+    using Clock = std::chrono::steady_clock;
+    const auto deadline = Clock::now() + std::chrono::seconds(options.runLimitSeconds);
+    bool killed = false;
+    while (child.fds[0] >= 0 || child.fds[1] >= 0) {
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
+        if (!killed && left <= 0) {
+            ::kill(child.pid, SIGKILL);
+            killed = true;
+        }
+        readPipes(child.fds, sinks, killed ? -1 : static_cast<int>(left));
     }
     RunResult result;
     waitFor(child.pid, result);
     result.out = std::move(sinks[0]);
     result.err = std::move(sinks[1]);
+    if (killed) {
+        std::string command = "fsnap";
+        for (const auto& arg : args) command += " " + arg;
+        ADD_FAILURE() << command << " was still running after " << options.runLimitSeconds
+                      << " s and was killed";
+    }
     return result;
 }
 

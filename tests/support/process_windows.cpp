@@ -10,6 +10,8 @@
 #include <thread>
 #include <utility>
 
+#include <gtest/gtest.h>
+
 #include "process.hpp"
 #include "windows_helper.hpp"
 
@@ -164,7 +166,7 @@ int waitForEnd(HANDLE process, DWORD limitMilliseconds = runLimitMilliseconds) {
 
 }  // namespace
 
-std::string fsnapBinary() {
+std::string fsnapBinary(const std::map<std::string, std::string>& /*environment*/) {
     if (const char* path = std::getenv("FSNAP_TEST_BINARY")) return path;
     return FSNAP_BINARY;
 }
@@ -194,9 +196,12 @@ RunResult runFsnap(const std::vector<std::string>& args, const RunOptions& optio
     errReader.join();
     outReader.join();
     result.exitCode = exitCode;
-    if (exitCode == -1)
-        result.err +=
-            "[fsnap was still running after " + std::to_string(options.runLimitSeconds) + " s and was ended]";
+    if (exitCode == -1) {
+        std::string command = "fsnap";
+        for (const auto& arg : args) command += " " + arg;
+        ADD_FAILURE() << command << " was still running after " << options.runLimitSeconds
+                      << " s and was ended";
+    }
     return result;
 }
 

@@ -16,6 +16,8 @@
 #include <sstream>
 #include <stdexcept>
 
+#include <gtest/gtest.h>
+
 namespace fsnap::test {
 namespace {
 
@@ -87,7 +89,7 @@ TracedRun::TracedRun(const std::vector<std::string>& args, const TracedOptions& 
         argvStrings.push_back(name + "=" + value);
     }
     argvStrings.push_back("--");
-    argvStrings.push_back(fsnapBinary());
+    argvStrings.push_back(fsnapBinary(options.environment));
     argvStrings.insert(argvStrings.end(), args.begin(), args.end());
     std::vector<char*> argv;
     for (auto& arg : argvStrings) argv.push_back(arg.data());
@@ -156,8 +158,22 @@ void TracedRun::signal(int number) {
 
 RunResult TracedRun::finish() {
     if (!finished_) {
+        // A run still going after five minutes, far longer than any traced
+        // run takes even under sanitizers, is killed, and its test fails.
+        constexpr auto limit = std::chrono::seconds(300);
+        const auto end = std::chrono::steady_clock::now() + limit;
         int status = 0;
-        while (::waitpid(strace_, &status, 0) == -1)
+        pid_t ended = 0;
+        while ((ended = ::waitpid(strace_, &status, WNOHANG)) == 0 && std::chrono::steady_clock::now() < end)
+            ::usleep(10000);
+        if (ended == 0) {
+            readPid();
+            if (pid_ > 0) ::kill(pid_, SIGKILL);
+            ::kill(strace_, SIGKILL);
+            ADD_FAILURE() << "fsnap under strace was still running after " << limit.count()
+                          << " s and was killed";
+        }
+        while (ended <= 0 && (ended = ::waitpid(strace_, &status, 0)) == -1)
             if (errno != EINTR) throw std::runtime_error("waitpid failed");
         finished_ = true;
         if (WIFEXITED(status)) result_.exitCode = WEXITSTATUS(status);
