@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "cli.hpp"
 
+#include <algorithm>
 #include <array>
 #include <set>
 #include <utility>
@@ -97,6 +98,77 @@ std::string_view verbOf(Action action) {
     }
 }
 
+// The number of one-byte edits (insert, remove, replace) that turn a into b.
+std::size_t editDistance(std::string_view a, std::string_view b) {
+    std::vector<std::size_t> row(b.size() + 1);
+    for (std::size_t j = 0; j < row.size(); ++j) row[j] = j;
+    for (std::size_t i = 1; i <= a.size(); ++i) {
+        std::size_t diagonal = row[0];
+        row[0] = i;
+        for (std::size_t j = 1; j <= b.size(); ++j) {
+            const std::size_t above = row[j];
+            row[j] = std::min({above + 1, row[j - 1] + 1, diagonal + (a[i - 1] == b[j - 1] ? 0 : 1)});
+            diagonal = above;
+        }
+    }
+    return row[b.size()];
+}
+
+// The option a misspelt word most likely meant: the only option it begins,
+// or else the one fewest edits away, if that is at most two edits and no
+// other is as near. Nothing when no option is near enough to say.
+std::optional<std::string_view> nearestOption(std::string_view word) {
+    if (word.size() > 2) {
+        std::optional<std::string_view> begun;
+        int count = 0;
+        for (const auto& option : options)
+            if (option.word.starts_with(word)) begun = option.word, ++count;
+        if (count == 1) return begun;
+    }
+    std::optional<std::string_view> nearest;
+    std::size_t best = 3;
+    bool tie = false;
+    for (const auto& option : options) {
+        const std::size_t distance = editDistance(word, option.word);
+        if (distance < best) {
+            best = distance;
+            nearest = option.word;
+            tie = false;
+        } else if (distance == best) {
+            tie = true;
+        }
+    }
+    if (tie) return std::nullopt;
+    return nearest;
+}
+
+// Why a word that parsePolicy refused is not a policy: counts run from 1,
+// so a count of zero is named as such; the form and range follow.
+std::string policyProblem(std::string_view text) {
+    std::string_view rest = text;
+    bool zero = false;
+    while (!rest.empty()) {
+        const std::size_t comma = rest.find(',');
+        std::string_view term = rest.substr(0, comma);
+        if (!term.empty() && std::string_view("hdwmy").find(term.back()) != std::string_view::npos)
+            term.remove_suffix(1);
+        if (!term.empty() && term.find_first_not_of('0') == std::string_view::npos) zero = true;
+        if (comma == std::string_view::npos) break;
+        rest.remove_prefix(comma + 1);
+    }
+    return quoteName(text) + " is not a policy" + (zero ? ": counts run from 1" : "") +
+           " (terms N, Nh, Nd, Nw, Nm or Ny joined by commas, each N from 1 to 1000000, such as "
+           "10,24h,30d)";
+}
+
+// Whether the words name --diff as an option, so that a usage error ends
+// with diff's status for trouble.
+bool asksForDiff(const std::vector<std::string>& args) {
+    for (std::size_t i = 1; i < args.size() && args[i] != "--"; ++i)
+        if (args[i] == "--diff" || args[i].starts_with("--diff=")) return true;
+    return false;
+}
+
 class Reader {
 public:
     explicit Reader(const std::vector<std::string>& args) : args_(args) {}
@@ -111,12 +183,17 @@ public:
             const std::string& word = args_[next];
             if (word == "--") {
                 if (++next == args_.size()) return noNamesAfterDashes();
+                command_.names.insert(command_.names.end(), args_.begin() + static_cast<std::ptrdiff_t>(next),
+                                      args_.end());
                 break;
             }
-            if (word.size() < 2 || word.compare(0, 2, "--") != 0) break;
-            if (!readOption(next)) return command_;
+            if (word.size() > 2 && word.starts_with("--")) {
+                if (!readOption(next)) return command_;
+            } else {
+                command_.names.push_back(word);
+                ++next;
+            }
         }
-        command_.names.assign(args_.begin() + static_cast<std::ptrdiff_t>(next), args_.end());
         return check();
     }
 
@@ -128,7 +205,12 @@ private:
         const std::size_t equals = word.find('=');
         const std::string_view name = std::string_view(word).substr(0, equals);
         const Option* option = findOption(name);
-        if (option == nullptr) return refuse("unknown option " + quoteName(word), {word});
+        if (option == nullptr) {
+            const auto nearest = nearestOption(name);
+            return refuse("unknown option " + quoteName(word) +
+                              (nearest ? " (did you mean " + quoteName(*nearest) + "?)" : std::string()),
+                          {word});
+        }
         std::vector<std::string> words{word};
         std::optional<std::string> value;
         if (equals != std::string::npos) value = word.substr(equals + 1);
@@ -165,11 +247,7 @@ private:
                 return true;
             case Takes::policy: {
                 const auto policy = parsePolicy(*value);
-                if (!policy)
-                    return refuse("option " + quoteName(name) + ": " + quoteName(*value) +
-                                      " is not a policy (terms such as 10, 24h, 30d, 8w, 12m, 10y, "
-                                      "joined by commas)",
-                                  words);
+                if (!policy) return refuse("option " + quoteName(name) + ": " + policyProblem(*value), words);
                 if (name == "--prune")
                     command_.prune = *policy;
                 else
@@ -180,7 +258,7 @@ private:
                 const auto milliseconds = parseSettle(*value);
                 if (!milliseconds)
                     return refuse("option " + quoteName(name) + ": " + quoteName(*value) +
-                                      " is not a number of seconds from 0.1 to 3600",
+                                      " is not a number of seconds from 0.1 to 3600 (such as 2 or 0.5)",
                                   words);
                 command_.settleMilliseconds = *milliseconds;
                 return true;
@@ -223,6 +301,7 @@ private:
         command_ = {};
         command_.action = Action::usageError;
         command_.error = line;
+        command_.errorStatus = asksForDiff(args_) ? 2 : 1;
         return command_;
     }
 
@@ -280,11 +359,13 @@ std::string_view usageText() {
            "days, weeks, months, years that hold one). The newest snapshot is always\n"
            "kept. Example: --keep 10,24h,30d,12m,10y\n"
            "\n"
-           "Options come before the first FILE; a value follows its option as the\n"
-           "next word or after \"=\" (--keep=10,30d).\n"
+           "Options may stand anywhere, before or after FILEs; a value follows its\n"
+           "option as the next word or after \"=\" (--keep=10,30d). Every word is read\n"
+           "before anything is done. After \"--\" every word is a FILE.\n"
            "\n"
            "Exit status: 0 when everything succeeded, 1 when anything failed (each\n"
-           "failure is one line on standard error); --diff as above.\n"
+           "failure is one line on standard error); --diff as above, 2 also for a\n"
+           "usage error.\n"
            "\n"
            "See fsnap(1) for more.\n";
 }

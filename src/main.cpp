@@ -42,7 +42,7 @@ int run(const Command& command) {
             return status(actions::printed("fsnap " FSNAP_VERSION "\n"));
         case Action::usageError:
             actions::report(command.error);
-            return 1;
+            return command.errorStatus;
     }
     return 1;
 }

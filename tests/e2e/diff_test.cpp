@@ -117,6 +117,17 @@ TEST_F(Diff, ExitStatusZeroWhenSameOneWhenDifferentTwoOnTrouble) {
         EXPECT_EQ(run.err, c.err);
     }
 
+    // A usage error is trouble too, and compares nothing.
+    for (const auto& args : {std::vector<std::string>{"--diff", "--lst", "changed.txt"},
+                             std::vector<std::string>{"--diff", "--keep", "3", "changed.txt"},
+                             std::vector<std::string>{"changed.txt", "--diff", "--list"}}) {
+        SCOPED_TRACE(testing::PrintToString(args));
+        const auto run = runFsnap(args);
+        EXPECT_EQ(run.exitCode, 2);
+        EXPECT_EQ(run.out, "");
+        EXPECT_TRUE(run.err.starts_with("fsnap: ")) << run.err;
+    }
+
     // Trouble outweighs a difference, and the other names are still compared.
     const auto mixed = runFsnap({"--diff", "fresh.txt", "changed.txt", "same.txt", "gone.txt"});
     EXPECT_EQ(mixed.exitCode, 2);

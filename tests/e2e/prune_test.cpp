@@ -167,14 +167,36 @@ TEST_F(Prune, TheNewestIsTheLastTakenByItsTime) {
     EXPECT_EQ(snapshotsOf("f.txt"), Paths{newest});
 }
 
+// Wherever --dry-run stands, even after the name, nothing is removed.
 TEST_F(Prune, DryRunRemovesNothing) {
     writeFile("f.txt", "now");
     const Paths planted = plant({"2024-03-04 10:00:00", "2024-03-04 11:00:00", "2024-03-05 10:00:00"});
     const auto before = test::treeOf();
-    const auto result = run({"--prune", "1d", "--dry-run", "f.txt"});
-    EXPECT_EQ(result.exitCode, 0) << result.err;
-    EXPECT_EQ(result.err, "");
-    EXPECT_EQ(result.out, lines("would remove", {planted[0], planted[1]}));
+    for (const auto& args :
+         {Paths{"--prune", "1d", "--dry-run", "f.txt"}, Paths{"--prune", "1d", "f.txt", "--dry-run"},
+          Paths{"f.txt", "--dry-run", "--prune=1d"}}) {
+        SCOPED_TRACE(testing::PrintToString(args));
+        const auto result = run(args);
+        EXPECT_EQ(result.exitCode, 0) << result.err;
+        EXPECT_EQ(result.err, "");
+        EXPECT_EQ(result.out, lines("would remove", {planted[0], planted[1]}));
+        EXPECT_EQ(test::treeOf(), before);
+    }
+}
+
+// A misspelt option anywhere on the line stops the run before anything is
+// removed, even when it comes after the names.
+TEST_F(Prune, AMisspeltOptionAfterTheNameRemovesNothing) {
+    writeFile("f.txt", "now");
+    plant({"2024-03-04 10:00:00", "2024-03-04 11:00:00"});
+    const auto before = test::treeOf();
+    const auto result = run({"--prune", "1", "f.txt", "--dryrun"});
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(
+        result.err,
+        "fsnap: unknown option '--dryrun' (did you mean '--dry-run'?); to snapshot a file of that name: "
+        "fsnap -- '--dryrun'\n");
     EXPECT_EQ(test::treeOf(), before);
 }
 
