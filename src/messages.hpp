@@ -7,8 +7,8 @@
 #include <system_error>
 
 #include "files/files.hpp"
+#include "files/naming.hpp"
 #include "files/restore.hpp"
-#include "names.hpp"
 
 namespace fsnap {
 

@@ -1,10 +1,9 @@
 // SPDX-License-Identifier: MIT
 #include "actions/common.hpp"
 
+#include "files/naming.hpp"
 #include "messages.hpp"
-#include "names.hpp"
 #include "platform/platform.hpp"
-#include "stamp.hpp"
 
 namespace fsnap::actions {
 
@@ -38,10 +37,6 @@ bool targetOf(const std::string& name, SnapshotTarget& target) {
         return false;
     }
     return true;
-}
-
-StampClock stampClock() {
-    return [](bool later) { return later ? dateTimeNextSecond() : dateTimeNow(); };
 }
 
 }  // namespace fsnap::actions

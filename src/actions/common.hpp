@@ -38,8 +38,4 @@ bool targetOf(const std::string& name, SnapshotTarget& target);
 bool pruneHistory(const SnapshotTarget& target, const Policy& policy, const PruneOptions& options,
                   std::size_t& found);
 
-// The clock that stamps snapshots: the local time, and for a later stamp
-// the next second's.
-StampClock stampClock();
-
 }  // namespace fsnap::actions

@@ -7,8 +7,8 @@
 #include "actions/actions.hpp"
 #include "actions/common.hpp"
 #include "files/diff.hpp"
+#include "files/naming.hpp"
 #include "messages.hpp"
-#include "names.hpp"
 
 namespace fsnap::actions {
 namespace {

@@ -5,6 +5,7 @@
 
 #include "actions/actions.hpp"
 #include "actions/common.hpp"
+#include "files/file_data.hpp"
 #include "files/history.hpp"
 #include "messages.hpp"
 #include "platform/platform.hpp"
@@ -12,14 +13,10 @@
 namespace fsnap::actions {
 namespace {
 
-constexpr std::int64_t nanosecondsPerSecond = 1'000'000'000;
-
 // "YYYY-MM-DD hh:mm:ss" of a moment in the local time zone, the fraction of
 // the second dropped.
 std::string localDate(std::int64_t nanoseconds) {
-    const std::int64_t seconds =
-        nanoseconds / nanosecondsPerSecond - (nanoseconds % nanosecondsPerSecond < 0 ? 1 : 0);
-    const platform::LocalTime local = platform::localTimeAt(seconds);
+    const platform::LocalTime local = platform::localTimeAt(secondsOf(nanoseconds));
     char text[48];
     std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d", local.year, local.month, local.day,
                   local.hour, local.minute, local.second);

@@ -4,8 +4,8 @@
 #include "files/restore.hpp"
 #include "actions/actions.hpp"
 #include "actions/common.hpp"
+#include "files/naming.hpp"
 #include "messages.hpp"
-#include "names.hpp"
 
 namespace fsnap::actions {
 namespace {
@@ -38,7 +38,7 @@ bool restoreOne(const std::string& argument) {
         report(restoreFailureLine(argument, snapshot, {RestoreFailure::Step::notSnapshot, ec, {}}));
         return false;
     }
-    const RestoreOutcome outcome = restoreSnapshot(snapshot.target, snapshot.fileName, stampClock());
+    const RestoreOutcome outcome = restoreSnapshot(snapshot.target, snapshot.fileName);
     if (outcome.kind == RestoreOutcome::Kind::failed) {
         report(restoreFailureLine(argument, snapshot, outcome.failure));
         return false;

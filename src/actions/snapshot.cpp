@@ -15,7 +15,7 @@ namespace {
 bool snapshotOne(const std::string& name, const Command& command) {
     SnapshotTarget target;
     if (!targetOf(name, target)) return false;
-    const auto outcome = takeSnapshot(target, stampClock(), {command.changed});
+    const auto outcome = takeSnapshot(target, {command.changed});
     if (outcome.kind == SnapshotOutcome::Kind::failed) {
         report(snapshotFailureLine(name, target, outcome.failure));
         return false;

@@ -7,9 +7,7 @@
 #include "actions/actions.hpp"
 #include "actions/common.hpp"
 #include "messages.hpp"
-#include "names.hpp"
 #include "platform/platform.hpp"
-#include "stamp.hpp"
 
 namespace fsnap::actions {
 namespace {
@@ -19,8 +17,7 @@ namespace {
 // The path goes out in one write the moment the snapshot is made, so that a
 // reader at the other end of a pipe sees it at once.
 void snapshotIfChanged(const std::string& name, const SnapshotTarget& target, const Command& command) {
-    const StampClock clock = [](bool later) { return later ? dateTimeNextSecond() : dateTimeNow(); };
-    const auto outcome = takeSnapshot(target, clock, {.onlyIfChanged = true});
+    const auto outcome = takeSnapshot(target, {.onlyIfChanged = true});
     switch (outcome.kind) {
         case SnapshotOutcome::Kind::made:
         case SnapshotOutcome::Kind::replaced:
@@ -62,9 +59,6 @@ bool watch(const Command& command) {
     request.watchList = watchList;
     request.settle = std::chrono::milliseconds(command.settleMilliseconds);
     WatchCallbacks callbacks;
-    callbacks.targetOf = [](const std::string& name, SnapshotTarget& target) {
-        return snapshotTargetOf(name, target);
-    };
     callbacks.snapshot = [&command](const std::string& name, const SnapshotTarget& target) {
         snapshotIfChanged(name, target, command);
     };

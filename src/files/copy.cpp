@@ -3,7 +3,7 @@
 // that the snapshot shares.
 #include <array>
 
-#include "files/copy_data.hpp"
+#include "files/file_data.hpp"
 #include "files/files.hpp"
 #include "platform/path_parts.hpp"
 #include "platform/platform.hpp"

@@ -1,13 +1,13 @@
 // SPDX-License-Identifier: MIT
 // Comparing a file with a snapshot: open both (refusing what is not a plain
-// file), read them whole, and hand the bytes to the diff engine.
+// file), compare their bytes, and only when they differ read them whole and
+// hand them to the diff engine.
 #include "files/diff.hpp"
 
-#include <algorithm>
 #include <utility>
 #include <vector>
 
-#include "files/copy_data.hpp"
+#include "files/file_data.hpp"
 #include "files/history.hpp"
 #include "files/unified_diff.hpp"
 #include "platform/platform.hpp"
@@ -33,14 +33,24 @@ DiffOutcome compare(platform::File& file, const platform::FileState& state, cons
     if (auto ec = openPlainFile(snapshotPath, snapshotFile, snapshotState)) {
         return failed(Side::snapshot, ec, snapshotPath);
     }
+    DiffOutcome outcome;
+    outcome.snapshot = snapshotPath;
+    // Equal bytes need no diff, and no more than a block of each in memory.
+    // A failed comparison is left to the reads below, which say which side
+    // failed.
+    bool same = false;
+    if (state.size == snapshotState.size && !sameBytes(file, snapshotFile, same) && same) {
+        outcome.kind = Kind::same;
+        return outcome;
+    }
+    if (auto ec = platform::rewind(snapshotFile)) return failed(Side::snapshot, ec, snapshotPath);
+    if (auto ec = platform::rewind(file)) return failed(Side::file, ec, snapshotPath);
     std::string then;
     if (auto ec = readToEnd(snapshotFile, snapshotState.size, then))
         return failed(Side::snapshot, ec, snapshotPath);
     std::string now;
     if (auto ec = readToEnd(file, state.size, now)) return failed(Side::file, ec, snapshotPath);
 
-    DiffOutcome outcome;
-    outcome.snapshot = snapshotPath;
     if (then == now) {
         outcome.kind = Kind::same;
     } else {
@@ -66,12 +76,17 @@ DiffOutcome diffWithNewest(const SnapshotTarget& target, std::string_view fileLa
 
 DiffOutcome diffWithSnapshot(const SnapshotTarget& target, std::string_view snapshotName,
                              std::string_view fileLabel) {
-    const std::string path = target.folder + "/" + std::string(snapshotName);
-    std::vector<SnapshotInfo> snapshots;
-    if (auto ec = findSnapshots(target, snapshots)) return failed(Side::folder, ec, path);
-    const bool isSnapshot = std::any_of(snapshots.begin(), snapshots.end(),
-                                        [&](const SnapshotInfo& snapshot) { return snapshot.path == path; });
-    if (!isSnapshot) return failed(Side::snapshot, whyNoSnapshot(path), path);
+    SnapshotInfo snapshot;
+    std::error_code error;
+    switch (findSnapshot(target, snapshotName, snapshot, error)) {
+        case SnapshotLookup::found:
+            break;
+        case SnapshotLookup::folderFailed:
+            return failed(Side::folder, error, snapshot.path);
+        case SnapshotLookup::notSnapshot:
+            return failed(Side::snapshot, error, snapshot.path);
+    }
+    const std::string& path = snapshot.path;
     platform::File file;
     platform::FileState state;
     if (auto ec = openPlainFile(target.source, file, state)) return failed(Side::file, ec, path);

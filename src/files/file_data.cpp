@@ -1,12 +1,20 @@
 // SPDX-License-Identifier: MIT
-// What the file services read: a plain file opened as one, and its bytes read
-// in full.
+// What the file services read: a plain file opened as one, its bytes read in
+// full, and two files compared byte for byte.
 #include <algorithm>
+#include <memory>
 
-#include "files/copy_data.hpp"
+#include "files/file_data.hpp"
 #include "files/files.hpp"
 
 namespace fsnap {
+namespace {
+
+// Large enough that the calls cost nothing next to the data, small enough
+// to stay in the processor's caches.
+constexpr std::size_t compareBlock = std::size_t{256} << 10;
+
+}  // namespace
 
 std::error_code refuseNonFiles(const platform::FileState& state) {
     switch (state.kind) {
@@ -64,6 +72,31 @@ std::error_code readToEnd(platform::File& file, std::uint64_t expected, std::str
     }
     bytes.resize(used);
     return {};
+}
+
+std::error_code sameBytes(platform::File& a, platform::File& b, bool& same) {
+    same = platform::sharesAllData(a, b);
+    if (same) return {};
+    const auto first = std::make_unique_for_overwrite<char[]>(compareBlock);
+    const auto second = std::make_unique_for_overwrite<char[]>(compareBlock);
+    for (;;) {
+        std::size_t countA = 0;
+        std::size_t countB = 0;
+        if (auto ec = readFull(a, first.get(), compareBlock, countA)) return ec;
+        if (auto ec = readFull(b, second.get(), compareBlock, countB)) return ec;
+        if (countA != countB || !std::equal(first.get(), first.get() + countA, second.get())) return {};
+        if (countA == 0) break;
+    }
+    same = true;
+    return {};
+}
+
+std::error_code sameBytesAs(platform::File& file, const std::string& path, bool& same) {
+    same = false;
+    platform::File other;
+    if (auto ec = platform::openForReading(path, other)) return ec;
+    if (auto ec = platform::rewind(file)) return ec;
+    return sameBytes(file, other, same);
 }
 
 }  // namespace fsnap

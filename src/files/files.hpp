@@ -5,7 +5,6 @@
 // std::error_code (empty on success); none prints or throws.
 #pragma once
 
-#include <functional>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -68,13 +67,6 @@ struct SnapshotTarget {
     std::string name;    // the file's own name, which ends every snapshot's name
 };
 
-// The snapshot file for a stamp: folder/stamp_name.
-std::string snapshotPath(const SnapshotTarget& target, const std::string& stamp);
-
-// Reads the clock for a snapshot's stamp: the current second's stamp, or
-// with later true, the stamp of a second after the last one it gave.
-using StampClock = std::function<std::string(bool later)>;
-
 // Why a snapshot was not made: which side failed, and the reason.
 struct SnapshotFailure {
     enum class Side {
@@ -116,13 +108,12 @@ struct SnapshotOptions {
 // Takes one snapshot, in order: check the source, (with onlyIfChanged,
 // compare it with the newest snapshot), make the folder, copy into a
 // pending file, check the source did not change (copying again if it did),
-// sync, name it, sync the folder. A snapshot name already taken by a file
-// from this second or the one before is replaced (unless neverReplace);
-// one taken by an older snapshot is kept and a later second's stamp is
-// used. On failure the disk is left as it was found, a folder made for this
-// snapshot included.
-SnapshotOutcome takeSnapshot(const SnapshotTarget& target, const StampClock& clock,
-                             const SnapshotOptions& options = {});
+// sync, name it, sync the folder. The stamp is the clock's (dateTimeNow). A
+// snapshot name already taken by a file from this second or the one before
+// is replaced (unless neverReplace; see sameMoment); one taken by an older
+// snapshot is kept and a later second's stamp is used. On failure the disk
+// is left as it was found, a folder made for this snapshot included.
+SnapshotOutcome takeSnapshot(const SnapshotTarget& target, const SnapshotOptions& options = {});
 
 }  // namespace fsnap
 

@@ -1,11 +1,12 @@
 // SPDX-License-Identifier: MIT
+// A file's history, read from its snapshot folder.
 #include "files/history.hpp"
 
 #include <algorithm>
-#include <memory>
 #include <tuple>
 
-#include "files/copy_data.hpp"
+#include "files/file_data.hpp"
+#include "files/naming.hpp"
 
 namespace fsnap {
 
@@ -23,7 +24,7 @@ std::error_code findSnapshots(const SnapshotTarget& target, std::vector<Snapshot
     for (const auto& entry : entries) {
         if (entry.state.kind != platform::FileKind::regular) continue;
         const StampFields stamp = *parseSnapshotFileName(entry.name, target.name);
-        snapshots.push_back({target.folder + "/" + entry.name, entry.state.size,
+        snapshots.push_back({snapshotPath(target, entry.name), entry.state.size,
                              snapshotTime(stamp, entry.state.modified, reading)});
     }
     std::sort(snapshots.begin(), snapshots.end(), [](const SnapshotInfo& a, const SnapshotInfo& b) {
@@ -39,36 +40,19 @@ std::error_code whyNoSnapshot(const std::string& path) {
     return Error::notSnapshot;
 }
 
-namespace {
-
-// Large enough that the calls cost nothing next to the data, small enough
-// to stay in the processor's caches.
-constexpr std::size_t compareBlock = std::size_t{256} << 10;
-
-}  // namespace
-
-std::error_code sameBytes(platform::File& a, platform::File& b, bool& same) {
-    same = false;
-    const auto first = std::make_unique_for_overwrite<char[]>(compareBlock);
-    const auto second = std::make_unique_for_overwrite<char[]>(compareBlock);
-    for (;;) {
-        std::size_t countA = 0;
-        std::size_t countB = 0;
-        if (auto ec = readFull(a, first.get(), compareBlock, countA)) return ec;
-        if (auto ec = readFull(b, second.get(), compareBlock, countB)) return ec;
-        if (countA != countB || !std::equal(first.get(), first.get() + countA, second.get())) return {};
-        if (countA == 0) break;
+SnapshotLookup findSnapshot(const SnapshotTarget& target, std::string_view fileName, SnapshotInfo& snapshot,
+                            std::error_code& error) {
+    snapshot = {snapshotPath(target, fileName), 0, 0};
+    std::vector<SnapshotInfo> snapshots;
+    if ((error = findSnapshots(target, snapshots))) return SnapshotLookup::folderFailed;
+    const auto found = std::find_if(snapshots.begin(), snapshots.end(),
+                                    [&](const SnapshotInfo& info) { return info.path == snapshot.path; });
+    if (found == snapshots.end()) {
+        error = whyNoSnapshot(snapshot.path);
+        return SnapshotLookup::notSnapshot;
     }
-    same = true;
-    return {};
-}
-
-std::error_code sameBytesAs(platform::File& file, const std::string& path, bool& same) {
-    same = false;
-    platform::File other;
-    if (auto ec = platform::openForReading(path, other)) return ec;
-    if (auto ec = platform::rewind(file)) return ec;
-    return sameBytes(file, other, same);
+    snapshot = *found;
+    return SnapshotLookup::found;
 }
 
 }  // namespace fsnap

@@ -1,10 +1,11 @@
 // SPDX-License-Identifier: MIT
 // A file's history: the snapshots in its snapshot folder, oldest first, and
-// whether two files hold the same bytes.
+// one snapshot of it found by its name.
 #pragma once
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <system_error>
 #include <vector>
 
@@ -33,12 +34,18 @@ std::error_code findSnapshots(const SnapshotTarget& target, std::vector<Snapshot
 // is a link, which leads to one (Error::notSnapshot).
 std::error_code whyNoSnapshot(const std::string& path);
 
-// Whether two open files hold the same bytes from their offsets to their
-// ends, compared in large blocks up to the first that differs.
-std::error_code sameBytes(platform::File& a, platform::File& b, bool& same);
+// How looking for one snapshot of a file ended.
+enum class SnapshotLookup {
+    found,         // it is one of the file's snapshots
+    folderFailed,  // the snapshot folder could not be read (the error says why)
+    notSnapshot,   // it is none of them: the error says why (whyNoSnapshot)
+};
 
-// Whether the open file, from its start, holds the same bytes as the file
-// at path (sizes are the caller's to compare first).
-std::error_code sameBytesAs(platform::File& file, const std::string& path, bool& same);
+// The snapshot of target named fileName (a stamp, "_" and the file's name),
+// as findSnapshots lists it: nothing else in the folder by that name is ever
+// taken for one. snapshot.path is its path (snapshotPath) whatever the
+// answer; error says why it was not found.
+SnapshotLookup findSnapshot(const SnapshotTarget& target, std::string_view fileName, SnapshotInfo& snapshot,
+                            std::error_code& error);
 
 }  // namespace fsnap

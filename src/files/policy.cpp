@@ -4,6 +4,8 @@
 #include <chrono>
 #include <unordered_set>
 
+#include "files/snapshot_time.hpp"
+
 namespace fsnap {
 namespace {
 
@@ -46,11 +48,7 @@ std::optional<PolicyTerm> parseTerm(std::string_view text) {
 }
 
 // The days since 1970 of a reading's date.
-std::int64_t dayNumber(const platform::LocalTime& time) {
-    using namespace std::chrono;
-    const sys_days day{year{time.year} / time.month / time.day};
-    return day.time_since_epoch().count();
-}
+std::int64_t dayOf(const platform::LocalTime& time) { return dayNumber(time.year, time.month, time.day); }
 
 // A number that names the period of unit a reading falls in: equal for
 // readings in one period, different for readings in different ones.
@@ -59,12 +57,12 @@ std::int64_t periodOf(Unit unit, const platform::LocalTime& time) {
         case Unit::newest:
             break;
         case Unit::hour:
-            return dayNumber(time) * 24 + time.hour;
+            return dayOf(time) * 24 + time.hour;
         case Unit::day:
-            return dayNumber(time);
+            return dayOf(time);
         case Unit::week: {
             // The Monday that starts the week.
-            const std::int64_t day = dayNumber(time);
+            const std::int64_t day = dayOf(time);
             const std::chrono::weekday weekday{std::chrono::sys_days{std::chrono::days{day}}};
             return day - static_cast<std::int64_t>(weekday.iso_encoding() - 1);
         }

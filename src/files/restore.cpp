@@ -4,10 +4,7 @@
 // place.
 #include "files/restore.hpp"
 
-#include <algorithm>
-#include <vector>
-
-#include "files/copy_data.hpp"
+#include "files/file_data.hpp"
 #include "files/history.hpp"
 #include "platform/platform.hpp"
 
@@ -26,15 +23,19 @@ RestoreOutcome failed(Step step, std::error_code error, SnapshotFailure kept = {
 
 }  // namespace
 
-RestoreOutcome restoreSnapshot(const SnapshotTarget& target, const std::string& snapshotName,
-                               const StampClock& clock) {
+RestoreOutcome restoreSnapshot(const SnapshotTarget& target, const std::string& snapshotName) {
     // The snapshot is one of those the history lists, by the same rule.
-    std::vector<SnapshotInfo> snapshots;
-    if (auto ec = findSnapshots(target, snapshots)) return failed(Step::history, ec);
-    const std::string path = target.folder + "/" + snapshotName;
-    const auto snapshot = std::find_if(snapshots.begin(), snapshots.end(),
-                                       [&](const SnapshotInfo& info) { return info.path == path; });
-    if (snapshot == snapshots.end()) return failed(Step::notSnapshot, whyNoSnapshot(path));
+    SnapshotInfo snapshot;
+    std::error_code error;
+    switch (findSnapshot(target, snapshotName, snapshot, error)) {
+        case SnapshotLookup::found:
+            break;
+        case SnapshotLookup::folderFailed:
+            return failed(Step::history, error);
+        case SnapshotLookup::notSnapshot:
+            return failed(Step::notSnapshot, error);
+    }
+    const std::string& path = snapshot.path;
 
     RestoreOutcome outcome;
     outcome.snapshot = path;
@@ -45,7 +46,7 @@ RestoreOutcome restoreSnapshot(const SnapshotTarget& target, const std::string& 
     const auto opened = openPlainFile(target.source, file, state);
     if (opened && opened != std::errc::no_such_file_or_directory) return failed(Step::file, opened);
     if (!opened) {
-        if (state.size == snapshot->size) {
+        if (state.size == snapshot.size) {
             bool same = false;
             if (auto ec = sameBytesAs(file, path, same)) return failed(Step::compare, ec);
             if (same) {
@@ -60,7 +61,7 @@ RestoreOutcome restoreSnapshot(const SnapshotTarget& target, const std::string& 
         SnapshotOptions options;
         options.onlyIfChanged = true;
         options.neverReplace = true;
-        const SnapshotOutcome kept = takeSnapshot(target, clock, options);
+        const SnapshotOutcome kept = takeSnapshot(target, options);
         if (kept.kind == SnapshotOutcome::Kind::failed) return failed(Step::keep, {}, kept.failure);
         outcome.before = kept.kind == SnapshotOutcome::Kind::skipped ? Before::keptAlready : Before::keptNow;
         outcome.keptIn = kept.path;

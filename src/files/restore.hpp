@@ -49,11 +49,10 @@ struct RestoreOutcome {
 // of target's file, in order: find it among the file's snapshots (nothing
 // else in the folder is ever restored); leave a file that already holds its
 // bytes as it is; keep what the file holds in a new snapshot unless its
-// newest snapshot holds that already (taken as takeSnapshot with clock
-// does, replacing no snapshot); then copy the snapshot's bytes onto the
+// newest snapshot holds that already (taken as takeSnapshot does,
+// replacing no snapshot); then copy the snapshot's bytes onto the
 // file with copyFileContents. A file that is gone is created. When keeping
 // what the file holds fails, nothing is changed.
-RestoreOutcome restoreSnapshot(const SnapshotTarget& target, const std::string& snapshotName,
-                               const StampClock& clock);
+RestoreOutcome restoreSnapshot(const SnapshotTarget& target, const std::string& snapshotName);
 
 }  // namespace fsnap

@@ -5,9 +5,12 @@
 #include <optional>
 
 #include "files/change_check.hpp"
-#include "files/copy_data.hpp"
+#include "files/file_data.hpp"
 #include "files/files.hpp"
 #include "files/history.hpp"
+#include "files/naming.hpp"
+#include "files/snapshot_time.hpp"
+#include "files/stamp.hpp"
 #include "platform/platform.hpp"
 
 namespace fsnap {
@@ -21,8 +24,6 @@ constexpr int copyAttempts = 3;
 
 // Later seconds tried when older snapshots hold the stamp's name.
 constexpr int laterStamps = 3;
-
-constexpr std::int64_t nanosecondsPerSecond = 1'000'000'000;
 
 using Kind = SnapshotOutcome::Kind;
 
@@ -41,21 +42,18 @@ std::error_code makeFolder(const std::string& folder, bool& made) {
     return ec;
 }
 
-// Whether the file at the snapshot's name was written in the second the new
-// snapshot began, the one before, or since: then it is an earlier snapshot of
-// this very moment, which the new one replaces. Both times come from the file
-// system's clock, so a wrong or faked local clock cannot confuse them, and a
-// copy that takes long does not move the moment on.
-bool sameMoment(const platform::FileState& existing, std::int64_t begun, std::int64_t now) {
-    const std::int64_t existingSecond = existing.modified / nanosecondsPerSecond;
-    return existing.kind == platform::FileKind::regular &&
-           existingSecond >= begun / nanosecondsPerSecond - 1 && existingSecond <= now / nanosecondsPerSecond;
+// Whether the file at the snapshot's name is an earlier snapshot of this
+// very moment, which the new one replaces (see sameMoment). Both times come
+// from the file system's clock, so a wrong or faked local clock cannot
+// confuse them, and a copy that takes long does not move the moment on.
+bool sameMomentAs(const platform::FileState& existing, std::int64_t begun, std::int64_t now) {
+    return existing.kind == platform::FileKind::regular && sameMoment(existing.modified, begun, now);
 }
 
 class Snapshot {
 public:
-    Snapshot(const SnapshotTarget& target, const StampClock& clock, const SnapshotOptions& options)
-        : target_(target), clock_(clock), options_(options) {}
+    Snapshot(const SnapshotTarget& target, const SnapshotOptions& options)
+        : target_(target), options_(options) {}
 
     ~Snapshot() {
         // A folder made for this snapshot goes again when the snapshot
@@ -68,7 +66,7 @@ public:
     Snapshot& operator=(const Snapshot&) = delete;
 
     SnapshotOutcome take() {
-        const std::string stamp = clock_(false);
+        const std::string stamp = dateTimeNow();
         platform::FileState before;
         if (auto ec = openPlainFile(target_.source, source_, before)) return failed(fail(Side::source, ec));
         if (options_.onlyIfChanged) {
@@ -102,11 +100,8 @@ private:
         if (snapshots.empty() || snapshots.back().size != before.size) return std::nullopt;
         platform::File kept;
         if (auto ec = platform::openForReading(snapshots.back().path, kept)) return fail(Side::history, ec);
-        // A clone that neither file has written to since is known to be
-        // equal without reading either.
-        bool same = platform::sharesAllData(source_, kept);
-        if (!same)
-            if (auto ec = sameBytes(source_, kept, same)) return fail(sideOfCopyError(ec), ec);
+        bool same = false;
+        if (auto ec = sameBytes(source_, kept, same)) return fail(sideOfCopyError(ec), ec);
         if (auto ec = platform::rewind(source_)) return fail(Side::source, ec);
         platform::FileState after;
         if (auto ec = platform::stateOf(source_, after)) return fail(Side::source, ec);
@@ -169,7 +164,7 @@ private:
         platform::FileState fresh;
         if (auto ec = platform::stateOf(pending.file(), fresh)) return fail(Side::write, ec);
         for (int later = 0;;) {
-            const std::string path = snapshotPath(target_, stamp);
+            const std::string path = snapshotPath(target_, snapshotFileName(stamp, target_.name));
             platform::FileState existing;
             const auto found = platform::stateOfPath(path, existing);
             if (found == std::errc::no_such_file_or_directory) {
@@ -184,14 +179,14 @@ private:
                 if (ec != std::errc::file_exists) return fail(Side::write, ec);
             } else if (found) {
                 return fail(Side::write, found);
-            } else if (!options_.neverReplace && sameMoment(existing, begun_, fresh.modified)) {
+            } else if (!options_.neverReplace && sameMomentAs(existing, begun_, fresh.modified)) {
                 if (auto ec = pending.publish(path, true)) return fail(Side::write, ec);
                 path_ = path;
                 replaced_ = true;
                 break;
             }
             if (++later > laterStamps) return fail(Side::other, Error::stampsTaken);
-            stamp = clock_(true);
+            stamp = dateTimeNextSecond();
         }
         published_ = true;
         return std::nullopt;
@@ -206,7 +201,6 @@ private:
     }
 
     const SnapshotTarget& target_;
-    const StampClock& clock_;
     const SnapshotOptions& options_;
     std::string path_;
     bool replaced_ = false;
@@ -218,13 +212,8 @@ private:
 
 }  // namespace
 
-std::string snapshotPath(const SnapshotTarget& target, const std::string& stamp) {
-    return target.folder + "/" + snapshotFileName(stamp, target.name);
-}
-
-SnapshotOutcome takeSnapshot(const SnapshotTarget& target, const StampClock& clock,
-                             const SnapshotOptions& options) {
-    Snapshot snapshot(target, clock, options);
+SnapshotOutcome takeSnapshot(const SnapshotTarget& target, const SnapshotOptions& options) {
+    Snapshot snapshot(target, options);
     return snapshot.take();
 }
 

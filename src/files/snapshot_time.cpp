@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: MIT
+// When a snapshot was taken, and the arithmetic of times around it.
 #include "files/snapshot_time.hpp"
 
 #include <algorithm>
@@ -8,14 +9,11 @@
 namespace fsnap {
 namespace {
 
-constexpr std::int64_t nanosecondsPerSecond = 1'000'000'000;
 constexpr std::int64_t secondsPerDay = 86'400;
 
 // The seconds since 1970 at which UTC reads as local.
 std::int64_t asIfUtc(const platform::LocalTime& local) {
-    using namespace std::chrono;
-    const sys_days day{year{local.year} / local.month / local.day};
-    return day.time_since_epoch().count() * secondsPerDay + std::int64_t{local.hour} * 3600 +
+    return dayNumber(local.year, local.month, local.day) * secondsPerDay + std::int64_t{local.hour} * 3600 +
            std::int64_t{local.minute} * 60 + local.second;
 }
 
@@ -28,6 +26,17 @@ bool sameReading(const platform::LocalTime& a, const platform::LocalTime& b) {
 
 std::int64_t secondsOf(std::int64_t nanoseconds) {
     return nanoseconds / nanosecondsPerSecond - (nanoseconds % nanosecondsPerSecond < 0 ? 1 : 0);
+}
+
+std::int64_t dayNumber(int year, int month, int day) {
+    using namespace std::chrono;
+    const sys_days date{std::chrono::year{year} / month / day};
+    return date.time_since_epoch().count();
+}
+
+bool sameMoment(std::int64_t existing, std::int64_t begun, std::int64_t now) {
+    const std::int64_t existingSecond = secondsOf(existing);
+    return existingSecond >= secondsOf(begun) - 1 && existingSecond <= secondsOf(now);
 }
 
 std::vector<std::int64_t> momentsReadingAs(const platform::LocalTime& local, const LocalReading& reading) {

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "files/naming.hpp"
 #include "platform/notifications.hpp"
 
 namespace fsnap {
@@ -78,7 +79,8 @@ std::vector<std::string> WatchTable::filesAt(const std::string& folder, const st
     const auto found = folders_.find(folder);
     if (found == folders_.end()) return {};
     const auto& entries = found->second;
-    if (entry.starts_with('_') && entries.contains(entry.substr(1))) return {};
+    const auto snapshotsOf = fileOfSnapshotFolder(entry);
+    if (snapshotsOf && entries.contains(std::string(*snapshotsOf))) return {};
     std::vector<std::string> keys;
     const auto [first, last] = entries.equal_range(entry);
     for (auto at = first; at != last; ++at) keys.push_back(at->second);
@@ -186,7 +188,7 @@ private:
     // why not unless quiet.
     bool watchName(const std::string& key, const std::string& name, bool quiet = false) {
         SnapshotTarget target;
-        if (auto ec = callbacks_.targetOf(name, target)) {
+        if (auto ec = snapshotTargetOf(name, target)) {
             if (!quiet) callbacks_.failed({Kind::refused, name, {}, ec});
             return false;
         }

@@ -109,10 +109,8 @@ struct WatchFailure {
     std::error_code error;
 };
 
-// What the driver does for the watch.
+// What the driver does for the watch: what a due file and a failure come to.
 struct WatchCallbacks {
-    // Where name's file and its snapshots are; an error when it names no file.
-    std::function<std::error_code(const std::string& name, SnapshotTarget& target)> targetOf;
     // Snapshots name if its bytes differ from its newest snapshot (or it has
     // none), bounds its snapshots, and tells the user what happened.
     std::function<void(const std::string& name, const SnapshotTarget& target)> snapshot;

@@ -14,10 +14,10 @@
 #include <gtest/gtest.h>
 
 #include "file_bytes.hpp"
+#include "files/stamp.hpp"
 #include "process.hpp"
 #include "scoped_temp_dir.hpp"
 #include "snapshots.hpp"
-#include "stamp.hpp"
 
 namespace fsnap {
 namespace {
@@ -207,7 +207,7 @@ TEST_F(Naming, StampIsTheLocalDate) {
             R"(\d\d\.(0[1-9]|1[0-2])\.(0[1-9]|[12]\d|3[01])\.([01]\d|2[0-3])\.[0-5]\d\.[0-5]\d_a\.txt)")))
         << files[0];
     const auto date = [](const SYSTEMTIME& t) {
-        return formatStamp(platform::LocalTime{t.wYear, t.wMonth, t.wDay, 0, 0, 0}).substr(0, 8);
+        return stampOf(platform::LocalTime{t.wYear, t.wMonth, t.wDay, 0, 0, 0}).substr(0, 8);
     };
     const std::string stampDate = files[0].substr(0, 8);
     EXPECT_TRUE(stampDate == date(before) || stampDate == date(after)) << files[0];

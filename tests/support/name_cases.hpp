@@ -10,7 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "files/files.hpp"
-#include "names.hpp"
+#include "files/naming.hpp"
 
 namespace fsnap::test {
 
@@ -35,7 +35,7 @@ inline void expectTargets(const std::vector<NameCase>& cases) {
         EXPECT_EQ(target.folder, c.target.folder);
         EXPECT_EQ(target.name, c.target.name);
         // Every snapshot lies in the folder and ends in the file's name.
-        EXPECT_EQ(snapshotPath(target, sampleStamp),
+        EXPECT_EQ(snapshotPath(target, snapshotFileName(sampleStamp, target.name)),
                   c.target.folder + "/" + sampleStamp + "_" + c.target.name);
     }
 }

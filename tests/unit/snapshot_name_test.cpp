@@ -2,8 +2,8 @@
 // Snapshot names: "<stamp>_<name>" written and read back.
 #include <gtest/gtest.h>
 
-#include "files/snapshot_name.hpp"
-#include "stamp.hpp"
+#include "files/naming.hpp"
+#include "files/stamp.hpp"
 
 namespace fsnap {
 namespace {
@@ -26,7 +26,7 @@ TEST(SnapshotName, ValidStampsReadBackIntoTheirFields) {
         const auto fields = parseStamp(c.text);
         ASSERT_TRUE(fields.has_value());
         EXPECT_EQ(*fields, c.fields);
-        EXPECT_EQ(formatStamp(*fields), c.text);
+        EXPECT_EQ(stampText(*fields), c.text);
     }
 }
 
@@ -71,11 +71,11 @@ TEST(SnapshotName, StampsOfTheClockReadBack) {
     for (const platform::LocalTime time :
          {platform::LocalTime{2024, 2, 29, 23, 30, 0}, platform::LocalTime{2056, 12, 31, 23, 59, 59},
           platform::LocalTime{2057, 1, 1, 0, 0, 0}}) {
-        const std::string stamp = formatStamp(time);
+        const std::string stamp = stampOf(time);
         SCOPED_TRACE(stamp);
         const auto fields = parseStamp(stamp);
         ASSERT_TRUE(fields.has_value());
-        EXPECT_EQ(*fields, shiftedStamp(time));
+        EXPECT_EQ(*fields, stampFieldsOf(time));
     }
 }
 

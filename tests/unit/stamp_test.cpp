@@ -4,7 +4,7 @@
 
 #include <regex>
 
-#include "stamp.hpp"
+#include "files/stamp.hpp"
 
 namespace fsnap {
 namespace {
@@ -28,7 +28,7 @@ TEST(FormatStamp, ShiftsTheYearAndNormalisesTheDate) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.stamp);
-        EXPECT_EQ(formatStamp(c.time), c.stamp);
+        EXPECT_EQ(stampOf(c.time), c.stamp);
     }
 }
 

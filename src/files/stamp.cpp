@@ -1,13 +1,15 @@
 // SPDX-License-Identifier: MIT
-#include "files/snapshot_name.hpp"
+// The snapshot stamp: its text, its parse, and the clock's stamps.
+#include "files/stamp.hpp"
 
 #include <array>
+#include <chrono>
 #include <cstdio>
+
+#include "files/snapshot_time.hpp"
 
 namespace fsnap {
 namespace {
-
-constexpr std::size_t stampLength = 17;
 
 // Days in a month of a shifted year, which is never a leap year.
 int daysIn(int month) {
@@ -19,7 +21,7 @@ bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
 }  // namespace
 
-std::string formatStamp(const StampFields& fields) {
+std::string stampText(const StampFields& fields) {
     char text[32];
     std::snprintf(text, sizeof text, "%02d.%02d.%02d.%02d.%02d.%02d", fields.year % 100, fields.month,
                   fields.day, fields.hour, fields.minute, fields.second);
@@ -42,17 +44,29 @@ std::optional<StampFields> parseStamp(std::string_view text) {
     return fields;
 }
 
-std::string snapshotFileName(std::string_view stamp, std::string_view name) {
-    std::string fileName(stamp);
-    fileName += '_';
-    fileName += name;
-    return fileName;
+StampFields stampFieldsOf(const platform::LocalTime& time) {
+    using namespace std::chrono;
+    // A day past the month's end counts on into the next month, which is the
+    // normalisation the stamp needs.
+    const year_month_day shifted{sys_days{days{dayNumber(time.year + stampYearShift, time.month, time.day)}}};
+    return {static_cast<int>(shifted.year()) % 100,
+            static_cast<int>(static_cast<unsigned>(shifted.month())),
+            static_cast<int>(static_cast<unsigned>(shifted.day())),
+            time.hour,
+            time.minute,
+            time.second};
 }
 
-std::optional<StampFields> parseSnapshotFileName(std::string_view fileName, std::string_view name) {
-    if (fileName.size() != stampLength + 1 + name.size()) return std::nullopt;
-    if (fileName[stampLength] != '_' || fileName.substr(stampLength + 1) != name) return std::nullopt;
-    return parseStamp(fileName.substr(0, stampLength));
+std::string stampOf(const platform::LocalTime& time) { return stampText(stampFieldsOf(time)); }
+
+std::string dateTimeNow() { return stampOf(platform::localTimeNow()); }
+
+std::string dateTimeNextSecond() {
+    const std::int64_t intoSecond = platform::nowNanoseconds() % nanosecondsPerSecond;
+    // A millisecond past the turn of the second, so that the clock has
+    // surely moved on.
+    platform::sleepMilliseconds(static_cast<unsigned>((nanosecondsPerSecond - intoSecond) / 1'000'000 + 1));
+    return dateTimeNow();
 }
 
 }  // namespace fsnap

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
-// Inside the file services, shared by the durable copy, the snapshot, the
-// restore, the history and the diff: what a file to copy or read must be,
-// opening such a file, reading its bytes, and moving them into a pending
-// file.
+// A plain file's data, inside the file services (the durable copy, the
+// snapshot, the restore, the history and the diff share it): what a file to
+// copy or read must be, opening such a file, reading its bytes, copying them
+// into a pending file, and whether two files hold the same bytes.
 #pragma once
 
 #include <cstddef>
@@ -36,5 +36,16 @@ std::error_code readToEnd(platform::File& file, std::uint64_t expected, std::str
 // system's own means where it has them (a clone, or an in-kernel copy of the
 // data alone, so that holes stay holes), else through a 32 KiB buffer.
 std::error_code copyData(platform::File& src, platform::File& dst);
+
+// Whether two open files, each at its start, hold the same bytes (sizes are
+// the caller's to compare first). Two clones that neither
+// has written to since are known equal without being read; else they are
+// compared in large blocks up to the first that differs. The one rule for
+// "same bytes" in fsnap.
+std::error_code sameBytes(platform::File& a, platform::File& b, bool& same);
+
+// Whether the open file, from its start, holds the same bytes as the file
+// at path, by sameBytes (sizes are the caller's to compare first).
+std::error_code sameBytesAs(platform::File& file, const std::string& path, bool& same);
 
 }  // namespace fsnap

@@ -1,13 +1,17 @@
 // SPDX-License-Identifier: MIT
-// What a file name given to fsnap means on disk: the file, the folder that
-// holds it, and where its snapshots go, beside it.
+// Where a file's snapshots are: what a name given to fsnap means on disk (the
+// file, the folder that holds it, its snapshot folder beside it), a
+// snapshot's file name "<stamp>_<name>", its path, and what a snapshot's path
+// names. Pure rules: only the path is read, never the disk.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <system_error>
 
 #include "files/files.hpp"
+#include "files/stamp.hpp"
 
 namespace fsnap {
 
@@ -23,6 +27,25 @@ namespace fsnap {
 // Error::deviceName when it names a device.
 std::error_code snapshotTargetOf(std::string_view name, SnapshotTarget& target);
 
+// The name of the snapshot folder of the file fileName: "_" and that name.
+std::string snapshotFolderName(std::string_view fileName);
+
+// The file whose snapshot folder folderName would be: its name without the
+// leading "_"; nothing when folderName is no such folder's name.
+std::optional<std::string_view> fileOfSnapshotFolder(std::string_view folderName);
+
+// The file name of a snapshot of name taken at stamp: stamp + "_" + name.
+std::string snapshotFileName(std::string_view stamp, std::string_view name);
+
+// The stamp of a snapshot of name, when fileName is exactly a valid stamp,
+// "_" and name; nothing otherwise.
+std::optional<StampFields> parseSnapshotFileName(std::string_view fileName, std::string_view name);
+
+// The path of target's snapshot named fileName: its snapshot folder as the
+// target has it, "/", the file name. Every snapshot path fsnap shows or opens
+// is built here.
+std::string snapshotPath(const SnapshotTarget& target, std::string_view fileName);
+
 // A snapshot named by its path, as --list prints it.
 struct SnapshotArgument {
     std::string file;       // the file it is a snapshot of, as a name to show ("docs/plan.md")
@@ -32,10 +55,9 @@ struct SnapshotArgument {
 
 // What the path of a snapshot names: "docs/_plan.md/<stamp>_plan.md" is a
 // snapshot of "docs/plan.md", the folder's name without its leading "_",
-// beside that folder. Only the path is read, not the disk. Fails with
-// Error::notSnapshot unless the last part is exactly a valid stamp, "_" and
-// that name, in a folder whose name is "_" and the name; and with the
-// errors of snapshotTargetOf for the file.
+// beside that folder. Fails with Error::notSnapshot unless the last part is
+// exactly a valid stamp, "_" and that name, in a folder whose name is "_" and
+// the name; and with the errors of snapshotTargetOf for the file.
 std::error_code snapshotArgumentOf(std::string_view path, SnapshotArgument& snapshot);
 
 }  // namespace fsnap
