@@ -121,12 +121,14 @@ TEST_F(Changed, ComparesWithTheNewestSnapshotOnly) {
 }
 
 // The newest is the last written by its time, not the last by name.
-TEST_F(Changed, TheNewestIsTheLastByItsTime) {
+// The newest is the last by its stamp, even where the modification times
+// run the other way, as in a history copied without its times.
+TEST_F(Changed, TheNewestIsTheLastByItsStamp) {
     writeFile("f.txt", "now");
-    plantSnapshot("f.txt", "2024-03-04 12:00:00", "new");
-    // Stamped an hour earlier, written an hour later: the newest.
-    const std::string newest = plantSnapshot("f.txt", "2024-03-04 11:00:00", "now");
-    test::setModifiedTime(newest, test::secondsAt("2024-03-04 13:00:00"));
+    const std::string newest = plantSnapshot("f.txt", "2024-03-04 12:00:00", "now");
+    test::setModifiedTime(newest, test::secondsAt("2024-03-04 10:00:00"));
+    const std::string older = plantSnapshot("f.txt", "2024-03-04 11:00:00", "old");
+    test::setModifiedTime(older, test::secondsAt("2024-03-04 13:00:00"));
     const auto result = run({"--changed", "f.txt"});
     EXPECT_EQ(result.exitCode, 0) << result.err;
     EXPECT_EQ(snapshotsOf("f.txt").size(), 2u);

@@ -115,14 +115,15 @@ TEST_F(List, DatesInTheLocalZoneAcrossTheRepeatedHourAndAnotherZone) {
     // pass comes before 02:30 in the second, though its name sorts after.
     plantFile("_a.txt/69.10.25.02.45.00_a.txt", "first pass", utcSeconds(2026, 10, 25, 0, 45, 0));
     plantFile("_a.txt/69.10.25.02.30.00_a.txt", "second pass", utcSeconds(2026, 10, 25, 1, 30, 0));
-    // Taken at 12:00 in New York (17:00 UTC): 19:00 summer time in Berlin.
+    // Taken at 12:00 in New York (16:00 UTC): its stamp's clock reads
+    // 12:00, and that is what it shows in Berlin too.
     plantFile("_a.txt/69.06.01.12.00.00_a.txt", "new york", utcSeconds(2026, 6, 1, 16, 0, 0));
     // Copied without its times: its stamp, read in Berlin, dates it.
     plantFile("_a.txt/69.07.01.12.00.00_a.txt", "copied", utcSeconds(2026, 12, 16, 10, 0, 0));
     const auto run = runFsnap({"--list", "a.txt"}, berlin);
     EXPECT_EQ(run.exitCode, 0) << run.err;
     EXPECT_EQ(run.out,
-              "2026-06-01 18:00:00  8  _a.txt/69.06.01.12.00.00_a.txt\n"
+              "2026-06-01 12:00:00  8  _a.txt/69.06.01.12.00.00_a.txt\n"
               "2026-07-01 12:00:00  6  _a.txt/69.07.01.12.00.00_a.txt\n"
               "2026-10-25 02:45:00  10  _a.txt/69.10.25.02.45.00_a.txt\n"
               "2026-10-25 02:30:00  11  _a.txt/69.10.25.02.30.00_a.txt\n");

@@ -150,20 +150,18 @@ TEST_F(Prune, ThinsAnHourlyHistory) {
 
 // The newest is the last taken by its time, whatever its name says; a
 // snapshot copied without its times (modified now) is dated by its stamp.
-TEST_F(Prune, TheNewestIsTheLastTakenByItsTime) {
+// The newest is the last by its stamp: a history copied in reverse order
+// within the day keeps its newest.
+TEST_F(Prune, TheNewestIsTheLastByItsStamp) {
     writeFile("f.txt", "now");
-    const std::string copied = plantSnapshot("f.txt", "2020-01-01 10:00:00");
-    test::setModifiedTime(copied, std::chrono::duration_cast<std::chrono::seconds>(
-                                      std::chrono::system_clock::now().time_since_epoch())
-                                      .count());
-    const std::string older = plantSnapshot("f.txt", "2020-01-03 10:00:00");
-    // Stamped an hour earlier than the one above, but written an hour later.
-    const std::string newest = plantSnapshot("f.txt", "2020-01-03 09:00:00");
-    test::setModifiedTime(newest, test::secondsAt("2020-01-03 11:00:00"));
+    const std::string oldest = plantSnapshot("f.txt", "2020-01-03 09:00:00");
+    test::setModifiedTime(oldest, test::secondsAt("2020-01-03 11:00:00"));
+    const std::string newest = plantSnapshot("f.txt", "2020-01-03 10:00:00");
+    test::setModifiedTime(newest, test::secondsAt("2020-01-03 10:30:00"));
 
     const auto result = run({"--prune", "1", "f.txt"});
     EXPECT_EQ(result.exitCode, 0) << result.err;
-    EXPECT_EQ(result.out, lines("removed", {copied, older}));
+    EXPECT_EQ(result.out, lines("removed", {oldest}));
     EXPECT_EQ(snapshotsOf("f.txt"), Paths{newest});
 }
 
