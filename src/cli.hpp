@@ -46,7 +46,4 @@ struct Command {
 // error, found before anything is done.
 Command readCommandLine(const std::vector<std::string>& args);
 
-// The text --help prints.
-std::string_view usageText();
-
 }  // namespace fsnap

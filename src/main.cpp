@@ -11,6 +11,7 @@
 #include "actions/actions.hpp"
 #include "actions/common.hpp"
 #include "cli.hpp"
+#include "messages.hpp"
 #include "platform/platform.hpp"
 
 namespace {
@@ -39,7 +40,7 @@ int run(const Command& command) {
         case Action::help:
             return status(actions::printed(usageText()));
         case Action::version:
-            return status(actions::printed("fsnap " FSNAP_VERSION "\n"));
+            return status(actions::printed(versionLine(FSNAP_VERSION)));
         case Action::usageError:
             actions::report(command.error);
             return command.errorStatus;

@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: MIT
+// Every text fsnap writes for the user.
 #include "messages.hpp"
 
 #include <array>
 #include <cstdint>
+#include <cstdio>
 
 #include "platform/platform.hpp"
 #include "platform/utf.hpp"
@@ -139,6 +141,279 @@ std::string restoreFailureLine(std::string_view argument, const SnapshotArgument
             return messageLine(onto, failure.error);
     }
     return messageLine(restoring, failure.error);
+}
+
+namespace {
+
+using Action = Command::Action;
+
+// What a modifier goes with, for the line that says it goes with nothing
+// else.
+std::string_view partnersOf(std::string_view modifier) {
+    if (modifier == "--changed" || modifier == "--keep") return "taking snapshots or '--watch'";
+    if (modifier == "--settle") return "'--watch'";
+    return "'--prune'";
+}
+
+std::string_view verbOf(Action action) {
+    switch (action) {
+        case Action::list:
+            return "list";
+        case Action::diff:
+            return "compare";
+        case Action::restore:
+            return "restore";
+        case Action::prune:
+            return "prune";
+        case Action::watch:
+            return "watch";
+        default:
+            return "snapshot";
+    }
+}
+
+std::string usageProblemText(UsageProblem problem, std::string_view option, std::string_view other) {
+    switch (problem) {
+        case UsageProblem::unknownOption:
+            return "unknown option " + quoteName(option) +
+                   (other.empty() ? std::string() : " (did you mean " + quoteName(other) + "?)");
+        case UsageProblem::takesNoValue:
+            return "option " + quoteName(option) + " takes no value";
+        case UsageProblem::needsValue:
+            return "option " + quoteName(option) + " needs a value";
+        case UsageProblem::givenTwice:
+            return "option " + quoteName(option) + " is given twice";
+        case UsageProblem::twoActions:
+            return quoteName(option) + " cannot go with " + quoteName(other) + ": one action at a time";
+        case UsageProblem::notPolicy:
+        case UsageProblem::zeroCount:
+            return "option " + quoteName(option) + ": " + quoteName(other) + " is not a policy" +
+                   (problem == UsageProblem::zeroCount ? ": counts run from 1" : "") +
+                   " (terms N, Nh, Nd, Nw, Nm or Ny joined by commas, each N from 1 to 1000000, such as "
+                   "10,24h,30d)";
+        case UsageProblem::notSeconds:
+            return "option " + quoteName(option) + ": " + quoteName(other) +
+                   " is not a number of seconds from 0.1 to 3600 (such as 2 or 0.5)";
+        case UsageProblem::wrongModifier:
+            break;
+    }
+    return quoteName(option) + " goes only with " + std::string(partnersOf(option));
+}
+
+// "YYYY-MM-DD hh:mm:ss" of a local reading.
+std::string localDate(const platform::LocalTime& local) {
+    char text[48];
+    std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d", local.year, local.month, local.day,
+                  local.hour, local.minute, local.second);
+    return text;
+}
+
+}  // namespace
+
+std::string usageErrorLine(UsageProblem problem, std::string_view option, std::string_view other,
+                           const std::vector<std::string>& words) {
+    std::string hint = words.size() == 1 ? "; to snapshot a file of that name: fsnap --"
+                                         : "; to snapshot files of those names: fsnap --";
+    for (const auto& word : words) hint += " " + quoteName(word);
+    return "fsnap: " + usageProblemText(problem, option, other) + hint + "\n";
+}
+
+std::string nothingToRestoreLine() {
+    return "fsnap: nothing to restore: '--restore' needs the snapshots to put back (see fsnap --help)\n";
+}
+
+std::string noNamesAfterDashesLine(Command::Action action) {
+    return "fsnap: nothing to " + std::string(verbOf(action)) +
+           ": no file name after '--' (see fsnap --help)\n";
+}
+
+std::string_view usageText() {
+    return "Usage: fsnap [OPTION...] [--] [FILE...]\n"
+           "       fsnap init\n"
+           "\n"
+           "Without an action, fsnap snapshots each FILE: DIR/FILE goes to\n"
+           "DIR/_FILE/YY.MM.DD.hh.mm.ss_FILE beside it, stamped with the local time and\n"
+           "the year counted 543 ahead. Without FILE, it works on every file named in\n"
+           "the watch list \"._\" (one name per line, relative to the current\n"
+           "directory) and prints \"N NAME\" for each entry before its snapshot.\n"
+           "\"fsnap init\" creates the watch list here (or empties it).\n"
+           "\n"
+           "Actions (at most one):\n"
+           "  --list            show each FILE's snapshots, oldest first by their\n"
+           "                    stamps: date, size in bytes, path; \"(same as now)\"\n"
+           "                    marks those that hold the file's current bytes\n"
+           "  --diff            compare each FILE with its newest snapshot, or a\n"
+           "                    SNAPSHOT with its FILE, as a unified diff; exit\n"
+           "                    status 0 same, 1 different, 2 trouble\n"
+           "  --restore SNAPSHOT...\n"
+           "                    put each snapshot back in place of its file, after\n"
+           "                    keeping what the file holds now in a snapshot\n"
+           "  --prune POLICY    remove the snapshots POLICY does not keep; take none\n"
+           "  --watch           keep running until interrupted; snapshot each FILE\n"
+           "                    that changed once a save of it has settled, and\n"
+           "                    print each snapshot's path (--changed is implied)\n"
+           "  --help            print this text\n"
+           "  --version         print fsnap's version\n"
+           "\n"
+           "Modifiers:\n"
+           "  --changed         take a snapshot only when FILE differs from its newest\n"
+           "                    snapshot (always so with --watch)\n"
+           "  --keep POLICY     after each FILE's snapshot, remove what POLICY does not\n"
+           "                    keep (with taking snapshots or --watch)\n"
+           "  --settle SECONDS  --watch: how long a file must stay quiet after a save\n"
+           "                    before its snapshot (0.1 to 3600, default 2)\n"
+           "  --dry-run         --prune: print what would be removed; remove nothing\n"
+           "  --                end the options: every word after it is a FILE\n"
+           "\n"
+           "POLICY is a comma-separated list of terms, each keeping snapshots: N (the\n"
+           "N newest), Nh, Nd, Nw, Nm, Ny (the newest of each of the last N hours,\n"
+           "days, weeks, months, years that hold one). The newest snapshot is always\n"
+           "kept. Example: --keep 10,24h,30d,12m,10y\n"
+           "\n"
+           "A snapshot's time is the moment its stamp names; every action orders\n"
+           "snapshots and picks the newest by it.\n"
+           "\n"
+           "Options may stand anywhere, before or after FILEs; a value follows its\n"
+           "option as the next word or after \"=\" (--keep=10,30d). Every word is read\n"
+           "before anything is done. After \"--\" every word is a FILE.\n"
+           "\n"
+           "Exit status: 0 when everything succeeded, 1 when anything failed (each\n"
+           "failure is one line on standard error); --diff as above, 2 also for a\n"
+           "usage error.\n"
+           "\n"
+           "See fsnap(1) for more.\n";
+}
+
+std::string versionLine(std::string_view version) { return "fsnap " + std::string(version) + "\n"; }
+
+std::string outputFailureLine(const std::error_code& reason) {
+    return messageLine("cannot write to standard output", reason);
+}
+
+std::string watchListReadLine(std::string_view path, const std::error_code& reason) {
+    return messageLine("cannot read watch list " + quoteName(path), reason);
+}
+
+std::string watchListWriteLine(std::string_view path, const std::error_code& reason) {
+    return messageLine("cannot write watch list " + quoteName(path), reason);
+}
+
+std::string progressLine(std::size_t index, std::string_view name) {
+    return std::to_string(index) + " " + std::string(name) + "\n";
+}
+
+std::string snapshotMadeLine(std::string_view path) { return std::string(path) + "\n"; }
+
+std::string prunedLines(const SnapshotTarget& target, const PruneResult& result, bool dryRun,
+                        std::string& failures) {
+    // The paths as --list shows them.
+    const std::string verb = dryRun ? "would remove " : "removed ";
+    std::string out;
+    for (const auto& pruned : result.removed) {
+        if (pruned.error)
+            failures += messageLine("cannot remove snapshot " + quoteName(pruned.path), pruned.error);
+        else
+            out += verb + pruned.path + "\n";
+    }
+    if (result.sync)
+        failures += messageLine("cannot sync snapshot folder " + quoteName(target.folder), result.sync);
+    return out;
+}
+
+std::string snapshotFolderLine(const SnapshotTarget& target, const std::error_code& reason) {
+    return messageLine("cannot read snapshot folder " + quoteName(target.folder), reason);
+}
+
+std::string nothingToPruneLine(std::string_view name, const std::error_code& reason) {
+    return messageLine("cannot prune " + quoteName(name), reason);
+}
+
+std::string historyLines(const std::vector<ListedSnapshot>& snapshots) {
+    std::string out;
+    for (const auto& snapshot : snapshots) {
+        out += localDate(snapshot.taken);
+        out += "  ";
+        out += std::to_string(snapshot.info.size);
+        out += "  ";
+        out += snapshot.info.path;
+        if (snapshot.sameAsNow) out += "  (same as now)";
+        out += "\n";
+    }
+    return out;
+}
+
+std::string listFailureLines(std::string_view name, const ListOutcome& outcome) {
+    if (outcome.refused) return refusedNameLine(name, outcome.refused);
+    if (outcome.folderError) return snapshotFolderLine(outcome.target, outcome.folderError);
+    std::string lines;
+    if (outcome.fileError) {
+        // A file that is gone still has its history; a name with neither
+        // names nothing.
+        if (outcome.snapshots.empty())
+            return messageLine("cannot list " + quoteName(name), outcome.fileError);
+        if (outcome.fileError != std::errc::no_such_file_or_directory)
+            lines += messageLine("cannot read " + quoteName(name), outcome.fileError);
+    }
+    for (const auto& snapshot : outcome.snapshots)
+        if (snapshot.compareError)
+            lines +=
+                messageLine("cannot compare " + quoteName(name) + " with " + quoteName(snapshot.info.path),
+                            snapshot.compareError);
+    return lines;
+}
+
+std::string diffFailureLine(const DiffOutcome& outcome) {
+    using Side = DiffFailure::Side;
+    const DiffFailure& failure = outcome.failure;
+    switch (failure.side) {
+        case Side::name:
+        case Side::history:
+            return messageLine("cannot compare " + quoteName(outcome.file), failure.error);
+        case Side::file:
+            return messageLine("cannot read " + quoteName(outcome.file), failure.error);
+        case Side::folder:
+            return messageLine("cannot read snapshot folder " + quoteName(outcome.folder), failure.error);
+        case Side::snapshot:
+            break;
+    }
+    return messageLine("cannot read " + quoteName(outcome.snapshot), failure.error);
+}
+
+std::string restoredLine(const RestoreOutcome& outcome) {
+    using Before = RestoreOutcome::Before;
+    const std::string& file = outcome.argument.file;
+    if (outcome.kind == RestoreOutcome::Kind::unchanged)
+        return file + " already holds " + outcome.snapshot + "; nothing changed\n";
+    std::string line = "restored " + file + " from " + outcome.snapshot + "; ";
+    switch (outcome.before) {
+        case Before::keptNow:
+            line += "what it held is kept in " + outcome.keptIn;
+            break;
+        case Before::keptAlready:
+            line += "what it held was already kept in " + outcome.keptIn;
+            break;
+        case Before::absent:
+            line += "it did not exist";
+            break;
+    }
+    return line + "\n";
+}
+
+std::string watchFailureLine(const WatchFailure& failure) {
+    using Kind = WatchFailure::Kind;
+    switch (failure.kind) {
+        case Kind::refused:
+            return refusedNameLine(failure.name, failure.error);
+        case Kind::cannotWatch:
+            return messageLine(
+                "cannot watch folder " + quoteName(failure.folder) + " for " + quoteName(failure.name),
+                failure.error);
+        case Kind::cannotReadList:
+            return watchListReadLine(failure.name, failure.error);
+        case Kind::cannotWait:
+            break;
+    }
+    return messageLine("cannot wait for changes", failure.error);
 }
 
 }  // namespace fsnap

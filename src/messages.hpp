@@ -1,14 +1,23 @@
 // SPDX-License-Identifier: MIT
-// The lines fsnap writes on standard error: "fsnap: <what>: <reason>".
+// Every text fsnap writes for the user: the lines on standard error
+// ("fsnap: <what>: <reason>", one line each), the usage text, and the lines
+// the actions print on standard output.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <vector>
 
+#include "cli.hpp"
+#include "files/diff.hpp"
 #include "files/files.hpp"
+#include "files/list.hpp"
 #include "files/naming.hpp"
+#include "files/prune.hpp"
 #include "files/restore.hpp"
+#include "files/watch.hpp"
 
 namespace fsnap {
 
@@ -38,5 +47,80 @@ std::string refusedNameLine(std::string_view name, const std::error_code& reason
 // unfinished snapshot of what the file holds could not be removed again.
 std::string restoreFailureLine(std::string_view argument, const SnapshotArgument& snapshot,
                                const RestoreFailure& failure);
+
+// What is wrong with a command line, for usageErrorLine.
+enum class UsageProblem {
+    unknownOption,  // option: the word as given; other: the option nearest it, or empty
+    takesNoValue,   // option: its name
+    needsValue,     // option: its name
+    givenTwice,     // option: its name
+    twoActions,     // option: the second action; other: the first
+    notPolicy,      // option: its name; other: the value
+    zeroCount,      // option: its name; other: the value, a policy with a count of 0
+    notSeconds,     // option: its name; other: the value
+    wrongModifier,  // option: the modifier, which goes not with the action
+};
+
+// The usage error line for a problem with option, naming the words it
+// concerns and saying how to snapshot files of those names.
+std::string usageErrorLine(UsageProblem problem, std::string_view option, std::string_view other,
+                           const std::vector<std::string>& words);
+
+// The usage error line for --restore without a snapshot.
+std::string nothingToRestoreLine();
+
+// The usage error line for a "--" that no name follows, for the action.
+std::string noNamesAfterDashesLine(Command::Action action);
+
+// The text --help prints.
+std::string_view usageText();
+
+// The line --version prints for the version.
+std::string versionLine(std::string_view version);
+
+// The line that reports that standard output cannot be written.
+std::string outputFailureLine(const std::error_code& reason);
+
+// The lines that report that the watch list at path cannot be read or
+// written.
+std::string watchListReadLine(std::string_view path, const std::error_code& reason);
+std::string watchListWriteLine(std::string_view path, const std::error_code& reason);
+
+// The progress line of watch-list entry number index, before its snapshot.
+std::string progressLine(std::size_t index, std::string_view name);
+
+// The line --watch prints for a snapshot it made.
+std::string snapshotMadeLine(std::string_view path);
+
+// What a prune of target printed: "removed PATH" for each snapshot that went
+// (in a dry run "would remove PATH"), all in one text; the failures (a
+// snapshot that could not be removed, the folder that could not be synced)
+// are appended to failures.
+std::string prunedLines(const SnapshotTarget& target, const PruneResult& result, bool dryRun,
+                        std::string& failures);
+
+// The line reporting that target's snapshot folder cannot be read.
+std::string snapshotFolderLine(const SnapshotTarget& target, const std::error_code& reason);
+
+// The line reporting that name has neither snapshots nor a file to prune.
+std::string nothingToPruneLine(std::string_view name, const std::error_code& reason);
+
+// The lines --list prints for a file's snapshots: the local date and time,
+// size, path, and "(same as now)" on those that hold the file's bytes.
+std::string historyLines(const std::vector<ListedSnapshot>& snapshots);
+
+// The failure lines of the listing of name: empty when nothing failed.
+std::string listFailureLines(std::string_view name, const ListOutcome& outcome);
+
+// The line reporting a comparison that failed, naming what could not be
+// read.
+std::string diffFailureLine(const DiffOutcome& outcome);
+
+// The line reporting a restore that did not fail: what the file holds now
+// and where what it held is kept.
+std::string restoredLine(const RestoreOutcome& outcome);
+
+// The line reporting a watch failure.
+std::string watchFailureLine(const WatchFailure& failure);
 
 }  // namespace fsnap

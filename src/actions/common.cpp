@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
+// What the actions share: the default names and the output streams.
 #include "actions/common.hpp"
 
-#include "files/naming.hpp"
 #include "messages.hpp"
 #include "platform/platform.hpp"
 
@@ -11,7 +11,7 @@ void report(const std::string& lines) { platform::writeErr(lines); }
 
 bool printed(std::string_view text) {
     if (auto ec = platform::writeOut(text)) {
-        report(messageLine("cannot write to standard output", ec));
+        report(outputFailureLine(ec));
         return false;
     }
     return true;
@@ -25,18 +25,22 @@ bool namesOf(const Command& command, std::vector<std::string>& names) {
     std::error_code readError;
     names = readLines(watchList, readError);
     if (readError) {
-        report(messageLine("cannot read watch list " + quoteName(watchList), readError));
+        report(watchListReadLine(watchList, readError));
         return false;
     }
     return true;
 }
 
-bool targetOf(const std::string& name, SnapshotTarget& target) {
-    if (auto ec = snapshotTargetOf(name, target)) {
-        report(refusedNameLine(name, ec));
-        return false;
+bool printPruned(const SnapshotTarget& target, const PruneResult& result, bool dryRun) {
+    std::string failures;
+    // All in one write.
+    const std::string out = prunedLines(target, result, dryRun, failures);
+    bool ok = out.empty() || printed(out);
+    if (!failures.empty()) {
+        report(failures);
+        ok = false;
     }
-    return true;
+    return ok;
 }
 
 }  // namespace fsnap::actions

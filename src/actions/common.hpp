@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
-// What the actions share: the watch list as the default names, a name's
-// snapshot target, and the two output streams.
+// What the actions share: the watch list as the default names, the two
+// output streams, and how a thinned history is reported.
 #pragma once
 
 #include <string>
@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "cli.hpp"
-#include "files/files.hpp"
 #include "files/prune.hpp"
 
 namespace fsnap::actions {
@@ -28,14 +27,8 @@ bool printed(std::string_view text);
 // whole; names then holds the lines read before the failure.
 bool namesOf(const Command& command, std::vector<std::string>& names);
 
-// The snapshot target of a name; false, reported, when it names no file.
-bool targetOf(const std::string& name, SnapshotTarget& target);
-
-// Removes the snapshots of target that policy does not keep (prune.cpp),
-// and prints each: "removed PATH", in a dry run "would remove PATH", or a
-// failure line for one that could not be removed. found tells how many
-// snapshots the file had. False when anything failed (reported).
-bool pruneHistory(const SnapshotTarget& target, const Policy& policy, const PruneOptions& options,
-                  std::size_t& found);
+// Prints what a prune of target removed (or in a dry run would remove) and
+// reports what failed; false when anything failed.
+bool printPruned(const SnapshotTarget& target, const PruneResult& result, bool dryRun);
 
 }  // namespace fsnap::actions

@@ -7,49 +7,14 @@
 #include "actions/actions.hpp"
 #include "actions/common.hpp"
 #include "files/diff.hpp"
-#include "files/naming.hpp"
 #include "messages.hpp"
 
 namespace fsnap::actions {
 namespace {
 
-using Side = DiffFailure::Side;
-
-// The line that reports a comparison that failed, naming what could not
-// be read.
-std::string failureLine(std::string_view fileLabel, const SnapshotTarget& target,
-                        const DiffOutcome& outcome) {
-    const DiffFailure& failure = outcome.failure;
-    switch (failure.side) {
-        case Side::file:
-            return messageLine("cannot read " + quoteName(fileLabel), failure.error);
-        case Side::folder:
-            return messageLine("cannot read snapshot folder " + quoteName(target.folder), failure.error);
-        case Side::history:
-            return messageLine("cannot compare " + quoteName(fileLabel), failure.error);
-        case Side::snapshot:
-            break;
-    }
-    return messageLine("cannot read " + quoteName(outcome.snapshot), failure.error);
-}
-
-// Compares one name: a snapshot's path with its file, anything else as a
-// file with its newest snapshot. False when it failed (reported).
+// Compares one name; false when it failed (reported).
 bool diffOne(const std::string& name, bool& differ) {
-    SnapshotArgument snapshot;
-    std::error_code ec = snapshotArgumentOf(name, snapshot);
-    const bool isSnapshot = !ec;
-    if (ec == Error::notSnapshot) {
-        snapshot.file = name;
-        ec = snapshotTargetOf(name, snapshot.target);
-    }
-    if (ec) {
-        report(messageLine("cannot compare " + quoteName(name), ec));
-        return false;
-    }
-    const DiffOutcome outcome = isSnapshot
-                                    ? diffWithSnapshot(snapshot.target, snapshot.fileName, snapshot.file)
-                                    : diffWithNewest(snapshot.target, snapshot.file);
+    const DiffOutcome outcome = diffNamed(name);
     switch (outcome.kind) {
         case DiffOutcome::Kind::same:
             return true;
@@ -59,7 +24,7 @@ bool diffOne(const std::string& name, bool& differ) {
         case DiffOutcome::Kind::failed:
             break;
     }
-    report(failureLine(snapshot.file, snapshot.target, outcome));
+    report(diffFailureLine(outcome));
     return false;
 }
 

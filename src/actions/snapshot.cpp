@@ -1,28 +1,33 @@
 // SPDX-License-Identifier: MIT
 // Taking snapshots: of each name given, or of every watch-list entry with
-// its progress line first.
+// its progress line first; and init, which makes the watch list.
 #include "actions/actions.hpp"
 #include "actions/common.hpp"
+#include "files/take.hpp"
 #include "messages.hpp"
 #include "platform/platform.hpp"
 
 namespace fsnap::actions {
 namespace {
 
-// Takes one snapshot of the file name and, with --keep, thins its history
-// (never after a failed snapshot, and never removing the snapshot that now
-// holds the file's bytes); false when anything failed.
+// Takes one snapshot of the file name and, with --keep, thins its history;
+// false when anything failed.
 bool snapshotOne(const std::string& name, const Command& command) {
-    SnapshotTarget target;
-    if (!targetOf(name, target)) return false;
-    const auto outcome = takeSnapshot(target, {command.changed});
-    if (outcome.kind == SnapshotOutcome::Kind::failed) {
-        report(snapshotFailureLine(name, target, outcome.failure));
+    const TakeOutcome outcome = takeAndKeep(name, {command.changed}, command.keep);
+    if (outcome.refused) {
+        report(refusedNameLine(name, outcome.refused));
         return false;
     }
-    if (!command.keep) return true;
-    std::size_t found = 0;
-    return pruneHistory(target, *command.keep, {false, outcome.path}, found);
+    if (outcome.snapshot.kind == SnapshotOutcome::Kind::failed) {
+        report(snapshotFailureLine(name, outcome.target, outcome.snapshot.failure));
+        return false;
+    }
+    if (!outcome.pruned) return true;
+    if (outcome.pruneError) {
+        report(snapshotFolderLine(outcome.target, outcome.pruneError));
+        return false;
+    }
+    return printPruned(outcome.target, outcome.prune, false);
 }
 
 }  // namespace
@@ -35,7 +40,7 @@ bool snapshot(const Command& command) {
         // Progress goes out in one unbuffered write before the snapshot
         // starts, with the name as written; a reader that went away is no
         // reason to stop.
-        if (fromList) platform::writeOut(std::to_string(i) + " " + names[i] + "\n");
+        if (fromList) platform::writeOut(progressLine(i, names[i]));
         ok = snapshotOne(names[i], command) && ok;
     }
     return ok;
@@ -43,7 +48,7 @@ bool snapshot(const Command& command) {
 
 bool init() {
     if (auto ec = writeLines({}, watchList)) {
-        report(messageLine("cannot write watch list " + quoteName(watchList), ec));
+        report(watchListWriteLine(watchList, ec));
         return false;
     }
     return true;

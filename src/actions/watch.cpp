@@ -6,8 +6,8 @@
 #include "files/watch.hpp"
 #include "actions/actions.hpp"
 #include "actions/common.hpp"
+#include "files/take.hpp"
 #include "messages.hpp"
-#include "platform/platform.hpp"
 
 namespace fsnap::actions {
 namespace {
@@ -17,37 +17,23 @@ namespace {
 // The path goes out in one write the moment the snapshot is made, so that a
 // reader at the other end of a pipe sees it at once.
 void snapshotIfChanged(const std::string& name, const SnapshotTarget& target, const Command& command) {
-    const auto outcome = takeSnapshot(target, {.onlyIfChanged = true});
-    switch (outcome.kind) {
+    const TakeOutcome outcome = takeAndKeep(target, {.onlyIfChanged = true}, command.keep);
+    switch (outcome.snapshot.kind) {
         case SnapshotOutcome::Kind::made:
         case SnapshotOutcome::Kind::replaced:
-            printed(outcome.path + "\n");
+            printed(snapshotMadeLine(outcome.snapshot.path));
             break;
         case SnapshotOutcome::Kind::skipped:
             break;
         case SnapshotOutcome::Kind::failed:
-            report(snapshotFailureLine(name, target, outcome.failure));
+            report(snapshotFailureLine(name, target, outcome.snapshot.failure));
             return;
     }
-    std::size_t found = 0;
-    if (command.keep) pruneHistory(target, *command.keep, {false, outcome.path}, found);
-}
-
-std::string failureLine(const WatchFailure& failure) {
-    using Kind = WatchFailure::Kind;
-    switch (failure.kind) {
-        case Kind::refused:
-            return refusedNameLine(failure.name, failure.error);
-        case Kind::cannotWatch:
-            return messageLine(
-                "cannot watch folder " + quoteName(failure.folder) + " for " + quoteName(failure.name),
-                failure.error);
-        case Kind::cannotReadList:
-            return messageLine("cannot read watch list " + quoteName(failure.name), failure.error);
-        case Kind::cannotWait:
-            break;
-    }
-    return messageLine("cannot wait for changes", failure.error);
+    if (!outcome.pruned) return;
+    if (outcome.pruneError)
+        report(snapshotFolderLine(target, outcome.pruneError));
+    else
+        printPruned(target, outcome.prune, false);
 }
 
 }  // namespace
@@ -62,7 +48,7 @@ bool watch(const Command& command) {
     callbacks.snapshot = [&command](const std::string& name, const SnapshotTarget& target) {
         snapshotIfChanged(name, target, command);
     };
-    callbacks.failed = [](const WatchFailure& failure) { report(failureLine(failure)); };
+    callbacks.failed = [](const WatchFailure& failure) { report(watchFailureLine(failure)); };
     return fsnap::watch(request, callbacks);
 }
 

@@ -9,6 +9,7 @@
 
 #include "files/file_data.hpp"
 #include "files/history.hpp"
+#include "files/naming.hpp"
 #include "files/unified_diff.hpp"
 #include "platform/platform.hpp"
 
@@ -91,6 +92,27 @@ DiffOutcome diffWithSnapshot(const SnapshotTarget& target, std::string_view snap
     platform::FileState state;
     if (auto ec = openPlainFile(target.source, file, state)) return failed(Side::file, ec, path);
     return compare(file, state, path, fileLabel);
+}
+
+DiffOutcome diffNamed(std::string_view name) {
+    SnapshotArgument snapshot;
+    std::error_code ec = snapshotArgumentOf(name, snapshot);
+    const bool isSnapshot = !ec;
+    if (ec == Error::notSnapshot) {
+        snapshot.file = name;
+        ec = snapshotTargetOf(name, snapshot.target);
+    }
+    DiffOutcome outcome;
+    if (ec) {
+        outcome = failed(Side::name, ec);
+        snapshot.file = name;
+    } else {
+        outcome = isSnapshot ? diffWithSnapshot(snapshot.target, snapshot.fileName, snapshot.file)
+                             : diffWithNewest(snapshot.target, snapshot.file);
+    }
+    outcome.file = snapshot.file;
+    outcome.folder = snapshot.target.folder;
+    return outcome;
 }
 
 }  // namespace fsnap

@@ -14,6 +14,7 @@ namespace fsnap {
 // Why a comparison did not happen: which side failed, and the reason.
 struct DiffFailure {
     enum class Side {
+        name,      // the name given names no file (snapshotTargetOf, snapshotArgumentOf)
         file,      // opening or reading the file, or what the file is
         folder,    // reading the snapshot folder
         history,   // the file has no snapshot to compare with (Error::noSnapshots)
@@ -31,6 +32,10 @@ struct DiffOutcome {
         failed,     // failure says why there is no answer
     };
     Kind kind = Kind::failed;
+    // The file compared, as a name to show (the name given, or the file of
+    // the snapshot given), and its snapshot folder as its target has it.
+    std::string file;
+    std::string folder;
     // The snapshot compared (or the one that failed), as --list shows it:
     // the snapshot folder as the target has it, "/", its name.
     std::string snapshot;
@@ -51,5 +56,9 @@ DiffOutcome diffWithNewest(const SnapshotTarget& target, std::string_view fileLa
 // (whyNoSnapshot says why).
 DiffOutcome diffWithSnapshot(const SnapshotTarget& target, std::string_view snapshotName,
                              std::string_view fileLabel);
+
+// Compares what name (as given) names: a snapshot's path (snapshotArgumentOf)
+// with its file, anything else as a file with its newest snapshot.
+DiffOutcome diffNamed(std::string_view name);
 
 }  // namespace fsnap

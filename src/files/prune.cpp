@@ -1,7 +1,10 @@
 // SPDX-License-Identifier: MIT
+// Thinning a file's history by a keep policy.
 #include "files/prune.hpp"
 
 #include "files/history.hpp"
+#include "files/naming.hpp"
+#include "files/snapshot_time.hpp"
 
 namespace fsnap {
 
@@ -28,6 +31,17 @@ std::error_code pruneSnapshots(const SnapshotTarget& target, const Policy& polic
     }
     if (removedAny) result.sync = platform::syncDirectory(target.folder);
     return {};
+}
+
+PruneOutcome pruneHistoryOf(std::string_view name, const Policy& policy, const PruneOptions& options) {
+    PruneOutcome outcome;
+    if ((outcome.refused = snapshotTargetOf(name, outcome.target))) return outcome;
+    outcome.error = pruneSnapshots(outcome.target, policy, options, outcome.result);
+    if (outcome.result.found == 0) {
+        platform::FileState state;
+        outcome.missing = platform::stateOfPath(outcome.target.source, state);
+    }
+    return outcome;
 }
 
 }  // namespace fsnap

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 #include <system_error>
 #include <vector>
 
@@ -45,5 +46,21 @@ struct PruneResult {
 std::error_code pruneSnapshots(const SnapshotTarget& target, const Policy& policy,
                                const PruneOptions& options, PruneResult& result,
                                const LocalReading& reading = platform::localTimeAt);
+
+// How --prune ended for one name.
+struct PruneOutcome {
+    SnapshotTarget target;
+    std::error_code refused;  // the name names no file (snapshotTargetOf): nothing was tried
+    std::error_code error;    // the snapshots could not be listed (pruneSnapshots)
+    // Why the name names nothing: it has no snapshots, and its file cannot
+    // be found either (a file without snapshots has nothing to prune). The
+    // file is looked at, never opened, so a FIFO there is not waited on.
+    std::error_code missing;
+    PruneResult result;
+};
+
+// Prunes the history of the file that name (as given) names, by
+// pruneSnapshots.
+PruneOutcome pruneHistoryOf(std::string_view name, const Policy& policy, const PruneOptions& options);
 
 }  // namespace fsnap

@@ -71,4 +71,15 @@ RestoreOutcome restoreSnapshot(const SnapshotTarget& target, const std::string& 
     return outcome;
 }
 
+RestoreOutcome restoreNamed(std::string_view path) {
+    SnapshotArgument argument;
+    RestoreOutcome outcome;
+    if (auto ec = snapshotArgumentOf(path, argument))
+        outcome = failed(Step::notSnapshot, ec);
+    else
+        outcome = restoreSnapshot(argument.target, argument.fileName);
+    outcome.argument = std::move(argument);
+    return outcome;
+}
+
 }  // namespace fsnap

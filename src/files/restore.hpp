@@ -4,9 +4,11 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <system_error>
 
 #include "files/files.hpp"
+#include "files/naming.hpp"
 
 namespace fsnap {
 
@@ -40,7 +42,8 @@ struct RestoreOutcome {
     };
     Kind kind = Kind::failed;
     Before before = Before::absent;
-    std::string snapshot;  // the snapshot restored, as the history names it
+    SnapshotArgument argument;  // what the snapshot's path names (restoreNamed)
+    std::string snapshot;       // the snapshot restored, as the history names it
     std::string keptIn;
     RestoreFailure failure{};
 };
@@ -54,5 +57,9 @@ struct RestoreOutcome {
 // file with copyFileContents. A file that is gone is created. When keeping
 // what the file holds fails, nothing is changed.
 RestoreOutcome restoreSnapshot(const SnapshotTarget& target, const std::string& snapshotName);
+
+// Restores the snapshot at path (as --list shows it) onto its file, by
+// restoreSnapshot; a path that names no snapshot fails at Step::notSnapshot.
+RestoreOutcome restoreNamed(std::string_view path);
 
 }  // namespace fsnap
