@@ -5,6 +5,8 @@
 // std::error_code (empty on success); none prints or throws.
 #pragma once
 
+#include <memory>
+#include <optional>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -114,6 +116,28 @@ struct SnapshotOptions {
 // snapshot is kept and a later second's stamp is used. On failure the disk
 // is left as it was found, a folder made for this snapshot included.
 SnapshotOutcome takeSnapshot(const SnapshotTarget& target, const SnapshotOptions& options = {});
+
+class Snapshot;
+
+// takeSnapshot in two steps, for a caller that acts between the comparison
+// and the copy (list mode's progress line with --changed): compare checks
+// the source and, with onlyIfChanged, compares it with the newest snapshot,
+// giving the outcome when that settles it (skipped or failed); copy takes
+// the rest of the steps, and is called only when compare gave nothing.
+// target and options must outlive it.
+class SnapshotInSteps {
+public:
+    SnapshotInSteps(const SnapshotTarget& target, const SnapshotOptions& options);
+    ~SnapshotInSteps();
+    SnapshotInSteps(const SnapshotInSteps&) = delete;
+    SnapshotInSteps& operator=(const SnapshotInSteps&) = delete;
+
+    std::optional<SnapshotOutcome> compare();
+    SnapshotOutcome copy();
+
+private:
+    std::unique_ptr<Snapshot> snapshot_;
+};
 
 }  // namespace fsnap
 
