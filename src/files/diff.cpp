@@ -10,7 +10,7 @@
 #include "files/file_data.hpp"
 #include "files/history.hpp"
 #include "files/naming.hpp"
-#include "files/unified_diff.hpp"
+#include "diff/unified_diff.hpp"
 #include "platform/platform.hpp"
 
 namespace fsnap {

@@ -10,7 +10,8 @@
 #include <gtest/gtest.h>
 
 #include "apply_diff.hpp"
-#include "files/unified_diff.hpp"
+#include "diff/unified_diff.hpp"
+#include "lcs.hpp"
 
 namespace fsnap {
 namespace {
@@ -38,14 +39,7 @@ std::string replaceLine(std::string text, std::size_t number, const std::string&
 std::size_t fewestChanges(const std::string& a, const std::string& b) {
     const std::vector<std::string> x = splitLines(a);
     const std::vector<std::string> y = splitLines(b);
-    std::vector<std::vector<std::size_t>> common(x.size() + 1, std::vector<std::size_t>(y.size() + 1, 0));
-    for (std::size_t i = 1; i <= x.size(); ++i) {
-        for (std::size_t j = 1; j <= y.size(); ++j) {
-            common[i][j] = x[i - 1] == y[j - 1] ? common[i - 1][j - 1] + 1
-                                                : std::max(common[i - 1][j], common[i][j - 1]);
-        }
-    }
-    return x.size() + y.size() - 2 * common[x.size()][y.size()];
+    return x.size() + y.size() - 2 * test::longestCommonSubsequence(x, y);
 }
 
 // Checks that diff turns a into b and has diff -u's shape.

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 // The difference between two versions of a file, as the unified diff that
-// `diff -u` writes and `patch` applies. Pure functions of bytes in memory.
+// `diff -u` writes and `patch` applies: the lines as codes (line_codes), the
+// search for the changes (search), the hunks (unified_writer). Pure
+// functions of bytes in memory.
 #pragma once
 
 #include <cstddef>

@@ -1,0 +1,56 @@
+// SPDX-License-Identifier: MIT
+// The unified diff of two texts, from its three steps.
+#include "diff/unified_diff.hpp"
+
+#include <algorithm>
+#include <vector>
+
+#include "diff/line_codes.hpp"
+#include "diff/search.hpp"
+#include "diff/unified_writer.hpp"
+
+namespace fsnap {
+namespace {
+
+constexpr std::size_t binaryProbeSize = 8192;
+
+}  // namespace
+
+bool looksBinary(std::string_view bytes) {
+    return bytes.substr(0, binaryProbeSize).find('\0') != std::string_view::npos;
+}
+
+std::string binaryDiffLine(std::string_view oldLabel, std::string_view newLabel) {
+    std::string line = "Binary files ";
+    line += oldLabel;
+    line += " and ";
+    line += newLabel;
+    line += " differ\n";
+    return line;
+}
+
+std::string unifiedDiff(std::string_view oldBytes, std::string_view newBytes, std::string_view oldLabel,
+                        std::string_view newLabel, const DiffOptions& options) {
+    if (oldBytes == newBytes) return {};
+    const CodedLines lines = codeLines(oldBytes, newBytes, contextLines);
+    // The lines of context around the compared ones never change.
+    std::vector<char> deleted(lines.a.count(), 0);
+    std::vector<char> inserted(lines.b.count(), 0);
+    const std::size_t aEnd = lines.a.count() - lines.trail;
+    const std::size_t bEnd = lines.b.count() - lines.trail;
+    if (lines.coded) {
+        const ElementChanges changes = changedElements(lines.aCodes, lines.bCodes, options.costLimit);
+        std::copy(changes.deleted.begin(), changes.deleted.end(),
+                  deleted.begin() + static_cast<std::ptrdiff_t>(lines.lead));
+        std::copy(changes.inserted.begin(), changes.inserted.end(),
+                  inserted.begin() + static_cast<std::ptrdiff_t>(lines.lead));
+    } else {
+        std::fill(deleted.begin() + static_cast<std::ptrdiff_t>(lines.lead),
+                  deleted.begin() + static_cast<std::ptrdiff_t>(aEnd), 1);
+        std::fill(inserted.begin() + static_cast<std::ptrdiff_t>(lines.lead),
+                  inserted.begin() + static_cast<std::ptrdiff_t>(bEnd), 1);
+    }
+    return unifiedText(oldLabel, newLabel, lines.a, lines.b, deleted, inserted, lines.firstLine);
+}
+
+}  // namespace fsnap
