@@ -293,4 +293,12 @@ std::string errorText(const std::error_code& ec);
 std::error_code writeOut(std::string_view text);
 std::error_code writeErr(std::string_view text);
 
+// Whether a failed write to standard output means that its reader has gone
+// away (fsnap ... | head -1): a closed pipe.
+bool readerGone(const std::error_code& ec);
+
+// Ends fsnap at once and quietly, as a reader that went away ends diff or
+// cat: killed by SIGPIPE where the system has it, else with status.
+[[noreturn]] void endForGoneReader(int status);
+
 }  // namespace fsnap::platform
