@@ -1,8 +1,12 @@
 // SPDX-License-Identifier: MIT
-// fsnap's file services: the watch list, the durable copy and the snapshot
-// (the history and the restore have headers of their own). Each
-// operation opens and closes its own files and returns its first failure as a
-// std::error_code (empty on success); none prints or throws.
+// fsnap's file services: what the actions call, and where the snapshot's own
+// rules live (naming.hpp: its folder and path; stamp.hpp and
+// snapshot_time.hpp: its stamp and time; file_data.hpp: "same bytes"). This
+// header holds the watch list, the durable copy, the snapshot and fsnap's
+// error codes; each other service has a header of its own (take, history,
+// list, prune, restore, diff, watch). Each operation opens and closes its own
+// files and returns its first failure as a std::error_code (empty on
+// success), or an outcome that says how it ended; none prints or throws.
 #pragma once
 
 #include <memory>
