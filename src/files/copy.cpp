@@ -60,6 +60,7 @@ std::error_code copyFileContents(const std::string& src, const std::string& dst,
     }
 
     const std::string folder = platform::parentFolder(target);
+    platform::removeStalePendingFiles(folder);
     {
         // Closed (and on failure removed) before the source, at the end of
         // this block.
