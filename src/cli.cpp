@@ -3,6 +3,7 @@
 // wrong one are written in messages.cpp.
 #include "cli.hpp"
 
+#include <algorithm>
 #include <array>
 #include <set>
 #include <utility>
@@ -76,6 +77,71 @@ bool goesWith(std::string_view modifier, Action action) {
     return action == Action::prune;  // --dry-run
 }
 
+// The number of one-byte edits (insert, remove, replace) that turn a into b.
+std::size_t editDistance(std::string_view a, std::string_view b) {
+    std::vector<std::size_t> row(b.size() + 1);
+    for (std::size_t j = 0; j < row.size(); ++j) row[j] = j;
+    for (std::size_t i = 1; i <= a.size(); ++i) {
+        std::size_t diagonal = row[0];
+        row[0] = i;
+        for (std::size_t j = 1; j <= b.size(); ++j) {
+            const std::size_t above = row[j];
+            row[j] = std::min({above + 1, row[j - 1] + 1, diagonal + (a[i - 1] == b[j - 1] ? 0 : 1)});
+            diagonal = above;
+        }
+    }
+    return row[b.size()];
+}
+
+// The option a misspelt word most likely meant: the only option it begins,
+// or else the one fewest edits away, if that is at most two edits and no
+// other is as near. Empty when no option is near enough to say.
+std::string_view nearestOption(std::string_view word) {
+    if (word.size() > 2) {
+        std::string_view begun;
+        int count = 0;
+        for (const auto& option : options)
+            if (option.word.starts_with(word)) begun = option.word, ++count;
+        if (count == 1) return begun;
+    }
+    std::string_view nearest;
+    std::size_t best = 3;
+    bool tie = false;
+    for (const auto& option : options) {
+        const std::size_t distance = editDistance(word, option.word);
+        if (distance < best) {
+            best = distance;
+            nearest = option.word;
+            tie = false;
+        } else if (distance == best) {
+            tie = true;
+        }
+    }
+    return tie ? std::string_view{} : nearest;
+}
+
+// Whether a policy that parsePolicy refused has a term counting zero, which
+// is worth saying: counts run from 1.
+bool countsZero(std::string_view text) {
+    while (true) {
+        const std::size_t comma = text.find(',');
+        std::string_view term = text.substr(0, comma);
+        if (!term.empty() && std::string_view("hdwmy").find(term.back()) != std::string_view::npos)
+            term.remove_suffix(1);
+        if (!term.empty() && term.find_first_not_of('0') == std::string_view::npos) return true;
+        if (comma == std::string_view::npos) return false;
+        text.remove_prefix(comma + 1);
+    }
+}
+
+// Whether the words name --diff as an option, so that a usage error ends
+// with diff's status for trouble.
+bool asksForDiff(const std::vector<std::string>& args) {
+    for (std::size_t i = 1; i < args.size() && args[i] != "--"; ++i)
+        if (args[i] == "--diff" || args[i].starts_with("--diff=")) return true;
+    return false;
+}
+
 class Reader {
 public:
     explicit Reader(const std::vector<std::string>& args) : args_(args) {}
@@ -90,12 +156,17 @@ public:
             const std::string& word = args_[next];
             if (word == "--") {
                 if (++next == args_.size()) return noNamesAfterDashes();
+                command_.names.insert(command_.names.end(), args_.begin() + static_cast<std::ptrdiff_t>(next),
+                                      args_.end());
                 break;
             }
-            if (word.size() < 2 || word.compare(0, 2, "--") != 0) break;
-            if (!readOption(next)) return command_;
+            if (word.size() > 2 && word.starts_with("--")) {
+                if (!readOption(next)) return command_;
+            } else {
+                command_.names.push_back(word);
+                ++next;
+            }
         }
-        command_.names.assign(args_.begin() + static_cast<std::ptrdiff_t>(next), args_.end());
         return check();
     }
 
@@ -107,7 +178,7 @@ private:
         const std::size_t equals = word.find('=');
         const std::string_view name = std::string_view(word).substr(0, equals);
         const Option* option = findOption(name);
-        if (option == nullptr) return refuse(UsageProblem::unknownOption, word, {}, {word});
+        if (option == nullptr) return refuse(UsageProblem::unknownOption, word, nearestOption(name), {word});
         std::vector<std::string> words{word};
         std::optional<std::string> value;
         if (equals != std::string::npos) value = word.substr(equals + 1);
@@ -139,7 +210,9 @@ private:
                 return true;
             case Takes::policy: {
                 const auto policy = parsePolicy(*value);
-                if (!policy) return refuse(UsageProblem::notPolicy, name, *value, words);
+                if (!policy)
+                    return refuse(countsZero(*value) ? UsageProblem::zeroCount : UsageProblem::notPolicy,
+                                  name, *value, words);
                 if (name == "--prune")
                     command_.prune = *policy;
                 else
@@ -182,6 +255,7 @@ private:
         command_ = {};
         command_.action = Action::usageError;
         command_.error = line;
+        command_.errorStatus = asksForDiff(args_) ? 2 : 1;
         return command_;
     }
 

@@ -33,16 +33,17 @@ struct Command {
     bool dryRun = false;                 // --dry-run (prune)
     unsigned settleMilliseconds = 2000;  // --settle SECONDS (watch)
     std::string error;                   // usageError: the whole line for standard error
+    int errorStatus = 1;                 // usageError: the exit status (2 with --diff, as diff)
 };
 
 // Reads the arguments (element 0 is the program's name, and may be missing).
 // "init" as the first argument creates the watch list (further arguments are
-// ignored). Otherwise the words that begin with "--" before the first name
-// are options; the first word that does not, or the word "--", ends them,
-// and every word after that is a name, whatever it looks like. An option's
-// value is the next word or follows "=". An unknown option, a missing or bad
-// value, two actions, or a modifier with an action it does not go with make
-// a usage error.
+// ignored). Otherwise every word that begins with "--" is an option,
+// wherever it stands, until the word "--": every word after that is a name,
+// whatever it looks like; other words are names. An option's value is the
+// next word or follows "=". An unknown option, a missing or bad value, two
+// actions, or a modifier with an action it does not go with make a usage
+// error, found before anything is done.
 Command readCommandLine(const std::vector<std::string>& args);
 
 }  // namespace fsnap

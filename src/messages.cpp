@@ -2,6 +2,7 @@
 // Every text fsnap writes for the user.
 #include "messages.hpp"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstdio>
@@ -175,7 +176,8 @@ std::string_view verbOf(Action action) {
 std::string usageProblemText(UsageProblem problem, std::string_view option, std::string_view other) {
     switch (problem) {
         case UsageProblem::unknownOption:
-            return "unknown option " + quoteName(option);
+            return "unknown option " + quoteName(option) +
+                   (other.empty() ? std::string() : " (did you mean " + quoteName(other) + "?)");
         case UsageProblem::takesNoValue:
             return "option " + quoteName(option) + " takes no value";
         case UsageProblem::needsValue:
@@ -185,11 +187,14 @@ std::string usageProblemText(UsageProblem problem, std::string_view option, std:
         case UsageProblem::twoActions:
             return quoteName(option) + " cannot go with " + quoteName(other) + ": one action at a time";
         case UsageProblem::notPolicy:
-            return "option " + quoteName(option) + ": " + quoteName(other) +
-                   " is not a policy (terms such as 10, 24h, 30d, 8w, 12m, 10y, joined by commas)";
+        case UsageProblem::zeroCount:
+            return "option " + quoteName(option) + ": " + quoteName(other) + " is not a policy" +
+                   (problem == UsageProblem::zeroCount ? ": counts run from 1" : "") +
+                   " (terms N, Nh, Nd, Nw, Nm or Ny joined by commas, each N from 1 to 1000000, such as "
+                   "10,24h,30d)";
         case UsageProblem::notSeconds:
             return "option " + quoteName(option) + ": " + quoteName(other) +
-                   " is not a number of seconds from 0.1 to 3600";
+                   " is not a number of seconds from 0.1 to 3600 (such as 2 or 0.5)";
         case UsageProblem::wrongModifier:
             break;
     }
@@ -235,9 +240,9 @@ std::string_view usageText() {
            "\"fsnap init\" creates the watch list here (or empties it).\n"
            "\n"
            "Actions (at most one):\n"
-           "  --list            show each FILE's snapshots, oldest first:\n"
-           "                    date, size in bytes, path; \"(same as now)\" marks\n"
-           "                    those that hold the file's current bytes\n"
+           "  --list            show each FILE's snapshots, oldest first by their\n"
+           "                    stamps: date, size in bytes, path; \"(same as now)\"\n"
+           "                    marks those that hold the file's current bytes\n"
            "  --diff            compare each FILE with its newest snapshot, or a\n"
            "                    SNAPSHOT with its FILE, as a unified diff; exit\n"
            "                    status 0 same, 1 different, 2 trouble\n"
@@ -266,11 +271,16 @@ std::string_view usageText() {
            "days, weeks, months, years that hold one). The newest snapshot is always\n"
            "kept. Example: --keep 10,24h,30d,12m,10y\n"
            "\n"
-           "Options come before the first FILE; a value follows its option as the\n"
-           "next word or after \"=\" (--keep=10,30d).\n"
+           "A snapshot's time is the moment its stamp names; every action orders\n"
+           "snapshots and picks the newest by it.\n"
+           "\n"
+           "Options may stand anywhere, before or after FILEs; a value follows its\n"
+           "option as the next word or after \"=\" (--keep=10,30d). Every word is read\n"
+           "before anything is done. After \"--\" every word is a FILE.\n"
            "\n"
            "Exit status: 0 when everything succeeded, 1 when anything failed (each\n"
-           "failure is one line on standard error); --diff as above.\n"
+           "failure is one line on standard error); --diff as above, 2 also for a\n"
+           "usage error.\n"
            "\n"
            "See fsnap(1) for more.\n";
 }
@@ -320,11 +330,17 @@ std::string nothingToPruneLine(std::string_view name, const std::error_code& rea
 }
 
 std::string historyLines(const std::vector<ListedSnapshot>& snapshots) {
+    // Sizes right-aligned to the widest in this file's list, so that the
+    // paths line up.
+    std::size_t width = 0;
+    for (const auto& snapshot : snapshots) width = std::max(width, std::to_string(snapshot.info.size).size());
     std::string out;
     for (const auto& snapshot : snapshots) {
         out += localDate(snapshot.taken);
         out += "  ";
-        out += std::to_string(snapshot.info.size);
+        const std::string size = std::to_string(snapshot.info.size);
+        out.append(width - size.size(), ' ');
+        out += size;
         out += "  ";
         out += snapshot.info.path;
         if (snapshot.sameAsNow) out += "  (same as now)";

@@ -50,12 +50,13 @@ std::string restoreFailureLine(std::string_view argument, const SnapshotArgument
 
 // What is wrong with a command line, for usageErrorLine.
 enum class UsageProblem {
-    unknownOption,  // option: the word as given
+    unknownOption,  // option: the word as given; other: the option nearest it, or empty
     takesNoValue,   // option: its name
     needsValue,     // option: its name
     givenTwice,     // option: its name
     twoActions,     // option: the second action; other: the first
     notPolicy,      // option: its name; other: the value
+    zeroCount,      // option: its name; other: the value, a policy with a count of 0
     notSeconds,     // option: its name; other: the value
     wrongModifier,  // option: the modifier, which goes not with the action
 };

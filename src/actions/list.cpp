@@ -25,7 +25,7 @@ bool list(const Command& command) {
         std::string out = historyLines(outcome.snapshots);
         if (headed) out.insert(0, (first ? "" : "\n") + name + ":\n");
         first = false;
-        ok = printed(out) && ok;
+        ok = shown(out) && ok;
     }
     return ok;
 }

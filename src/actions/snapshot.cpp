@@ -11,9 +11,22 @@ namespace fsnap::actions {
 namespace {
 
 // Takes one snapshot of the file name and, with --keep, thins its history;
-// false when anything failed.
-bool snapshotOne(const std::string& name, const Command& command) {
-    const TakeOutcome outcome = takeAndKeep(name, {command.changed}, command.keep);
+// false when anything failed. progress is the list mode's line for it,
+// printed before the copy; with --changed only when a copy is needed, so
+// that a run that finds nothing changed prints nothing.
+bool snapshotOne(const std::string& name, const Command& command, const std::string& progress) {
+    // With --changed a snapshot adds to the history only: like --watch's, it
+    // replaces none, so that a scheduled run in the same second as another
+    // run's snapshot (a --watch beside it) never drops that version.
+    TakeInSteps take(name, {.onlyIfChanged = command.changed, .neverReplace = command.changed}, command.keep);
+    // Progress goes out in one unbuffered write before the copy starts, with
+    // the name as written; a reader that went away is no reason to stop.
+    const auto showProgress = [&] {
+        if (!progress.empty()) platform::writeOut(progress);
+    };
+    if (!command.changed) showProgress();
+    if (take.copyNeeded() && command.changed) showProgress();
+    const TakeOutcome outcome = take.finish();
     if (outcome.refused) {
         report(refusedNameLine(name, outcome.refused));
         return false;
@@ -36,13 +49,8 @@ bool snapshot(const Command& command) {
     std::vector<std::string> names;
     bool ok = namesOf(command, names);
     const bool fromList = command.names.empty();
-    for (std::size_t i = 0; i < names.size(); ++i) {
-        // Progress goes out in one unbuffered write before the snapshot
-        // starts, with the name as written; a reader that went away is no
-        // reason to stop.
-        if (fromList) platform::writeOut(progressLine(i, names[i]));
-        ok = snapshotOne(names[i], command) && ok;
-    }
+    for (std::size_t i = 0; i < names.size(); ++i)
+        ok = snapshotOne(names[i], command, fromList ? progressLine(i, names[i]) : std::string()) && ok;
     return ok;
 }
 

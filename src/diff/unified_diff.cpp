@@ -3,6 +3,7 @@
 #include "diff/unified_diff.hpp"
 
 #include <algorithm>
+#include <cstdio>
 #include <vector>
 
 #include "diff/line_codes.hpp"
@@ -14,7 +15,45 @@ namespace {
 
 constexpr std::size_t binaryProbeSize = 8192;
 
+// Whether diff writes the name in double quotes: a byte that patch would
+// take for the end of the name, or for an escape.
+bool needsQuotes(std::string_view name) {
+    return std::any_of(name.begin(), name.end(), [](char c) {
+        const auto byte = static_cast<unsigned char>(c);
+        return byte < 0x20 || byte == 0x7f || c == '"' || c == '\\';
+    });
+}
+
+std::string quoted(std::string_view name) {
+    static constexpr std::string_view escaped = "\a\b\t\n\v\f\r\"\\";
+    static constexpr std::string_view letters = "abtnvfr\"\\";
+    std::string out = "\"";
+    for (const char c : name) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (const auto at = escaped.find(c); at != std::string_view::npos) {
+            out += '\\';
+            out += letters[at];
+        } else if (byte < 0x20 || byte == 0x7f) {
+            char octal[8];
+            std::snprintf(octal, sizeof octal, "\\%03o", static_cast<unsigned>(byte));
+            out += octal;
+        } else {
+            out += c;
+        }
+    }
+    return out + "\"";
+}
+
 }  // namespace
+
+std::string headerLabel(std::string_view name, const HeaderTime& time) {
+    const int offset = time.offsetMinutes < 0 ? -time.offsetMinutes : time.offsetMinutes;
+    char text[80];
+    std::snprintf(text, sizeof text, "\t%04d-%02d-%02d %02d:%02d:%02d.%09ld %c%02d%02d", time.year,
+                  time.month, time.day, time.hour, time.minute, time.second, time.nanoseconds,
+                  time.offsetMinutes < 0 ? '-' : '+', offset / 60, offset % 60);
+    return (needsQuotes(name) ? quoted(name) : std::string(name)) + text;
+}
 
 bool looksBinary(std::string_view bytes) {
     return bytes.substr(0, binaryProbeSize).find('\0') != std::string_view::npos;

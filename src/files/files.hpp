@@ -9,9 +9,13 @@
 // success), or an outcome that says how it ended; none prints or throws.
 #pragma once
 
+#include <memory>
+#include <optional>
 #include <string>
 #include <system_error>
 #include <vector>
+
+#include "platform/platform.hpp"
 
 namespace fsnap {
 
@@ -34,6 +38,7 @@ enum class Error {
     stampsTaken,          // older snapshots hold every snapshot name fsnap could use
     notSnapshot,          // a path given as a snapshot names none
     noSnapshots,          // a file without a snapshot to compare with
+    changedSinceKept,     // a file written to after its bytes were kept, before they were replaced
 };
 const std::error_category& errorCategory();
 std::error_code make_error_code(Error e);
@@ -61,7 +66,12 @@ std::error_code writeLines(const std::vector<std::string>& lines, const std::str
 // and the file it leads to is the one replaced. A missing dst is created,
 // unless an entry (a link that leads nowhere) has its name by then. On
 // failure nothing new is left and dst is as it was.
-std::error_code copyFileContents(const std::string& src, const std::string& dst);
+// When kept is given, dst is looked at again just before the rename: if its
+// size, modification or change time differ from kept's (another program
+// wrote to it since its bytes were kept), nothing is replaced and the
+// answer is Error::changedSinceKept.
+std::error_code copyFileContents(const std::string& src, const std::string& dst,
+                                 const platform::FileState* kept = nullptr);
 
 // Where the snapshots of one file go.
 struct SnapshotTarget {
@@ -118,6 +128,28 @@ struct SnapshotOptions {
 // snapshot is kept and a later second's stamp is used. On failure the disk
 // is left as it was found, a folder made for this snapshot included.
 SnapshotOutcome takeSnapshot(const SnapshotTarget& target, const SnapshotOptions& options = {});
+
+class Snapshot;
+
+// takeSnapshot in two steps, for a caller that acts between the comparison
+// and the copy (list mode's progress line with --changed): compare checks
+// the source and, with onlyIfChanged, compares it with the newest snapshot,
+// giving the outcome when that settles it (skipped or failed); copy takes
+// the rest of the steps, and is called only when compare gave nothing.
+// target and options must outlive it.
+class SnapshotInSteps {
+public:
+    SnapshotInSteps(const SnapshotTarget& target, const SnapshotOptions& options);
+    ~SnapshotInSteps();
+    SnapshotInSteps(const SnapshotInSteps&) = delete;
+    SnapshotInSteps& operator=(const SnapshotInSteps&) = delete;
+
+    std::optional<SnapshotOutcome> compare();
+    SnapshotOutcome copy();
+
+private:
+    std::unique_ptr<Snapshot> snapshot_;
+};
 
 }  // namespace fsnap
 

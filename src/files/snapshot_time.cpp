@@ -68,21 +68,21 @@ std::int64_t snapshotTime(const StampFields& stamp, std::int64_t modified, const
     const int century = shiftedYear / 100 - (shiftedYear < 0 ? 1 : 0);
     bool found = false;
     std::int64_t nearest = 0;
-    for (int c = century - 1; c <= century + 1; ++c) {
-        const platform::LocalTime local{c * 100 + stamp.year - stampYearShift,
-                                        stamp.month,
-                                        stamp.day,
-                                        stamp.hour,
-                                        stamp.minute,
-                                        stamp.second};
+    const auto consider = [&](const platform::LocalTime& local) {
         for (const std::int64_t moment : momentsReadingAs(local, reading)) {
             if (!found || std::llabs(moment - modifiedSecond) < std::llabs(nearest - modifiedSecond))
                 nearest = moment;
             found = true;
         }
+    };
+    for (int c = century - 1; c <= century + 1; ++c) {
+        const int year = c * 100 + stamp.year - stampYearShift;
+        consider({year, stamp.month, stamp.day, stamp.hour, stamp.minute, stamp.second});
+        // No shifted year is a leap year, so 29 February is stamped 1 March.
+        if (stamp.month == 3 && stamp.day == 1 && std::chrono::year{year}.is_leap())
+            consider({year, 2, 29, stamp.hour, stamp.minute, stamp.second});
     }
-    if (std::llabs(nearest - modifiedSecond) > stampTolerance) return nearest * nanosecondsPerSecond;
-    return modified;
+    return nearest * nanosecondsPerSecond;
 }
 
 }  // namespace fsnap

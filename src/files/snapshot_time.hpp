@@ -1,10 +1,9 @@
 // SPDX-License-Identifier: MIT
 // When a snapshot was taken, and the arithmetic of times that goes with it
-// (whole seconds, day numbers, the same-second rule). fsnap writes each
-// snapshot once, so its modification time says when, more exactly than its
-// stamp, which has a two-digit year, turns 29 February into 1 March and
-// repeats the hour that daylight saving time gives back. Only a snapshot
-// copied without its times is dated by its stamp. Pure functions: the time
+// (whole seconds, day numbers, the same-second rule). The name is what the
+// user sees and what survives every copy, so a snapshot's time comes from
+// its stamp; the modification time only settles what the stamp cannot say
+// (its century, 29 February, the repeated hour). Pure functions: the time
 // zone comes in as a function from a moment to its local reading.
 #pragma once
 
@@ -42,15 +41,14 @@ std::int64_t dayNumber(int year, int month, int day);
 // earlier one of this very moment, which the new one replaces.
 bool sameMoment(std::int64_t existing, std::int64_t begun, std::int64_t now);
 
-// How far a modification time may stray from its stamp's moment before
-// the snapshot counts as copied without its times.
-inline constexpr std::int64_t stampTolerance = std::int64_t{48} * 3600;
-
-// The time of a snapshot, in nanoseconds since 1970: its modification time,
-// unless that is more than 48 hours from the moment its stamp names; then
-// that moment. The stamp is read as a local time in the zone given, its
-// century the one that puts it nearest the modification time, and a
-// skipped or repeated time as the reading nearest it.
+// The time of a snapshot, in nanoseconds since 1970 (whole seconds): the
+// moment its stamp names, read as a local time in the zone given. Where the
+// stamp alone cannot say which moment it names, the reading nearest the
+// modification time is taken: the century of its two-digit year, 29
+// February for a stamp of 1 March in a leap year, and either reading of a
+// time the clock repeats or skips. The modification time never moves a
+// stamp that names one moment, so a history copied without its times keeps
+// its order and dates.
 std::int64_t snapshotTime(const StampFields& stamp, std::int64_t modified, const LocalReading& reading);
 
 }  // namespace fsnap

@@ -115,6 +115,12 @@ std::error_code createExclusive(const std::string& path, File& file, std::uint32
 std::error_code createHiddenFile(const std::string& folder, std::uint32_t permissions, File& file,
                                  std::string& path);
 
+// Removes from folder the pending files (".fsnap-*.tmp") that no running
+// fsnap is writing: those a crash or a kill left behind. One that a live run
+// still uses is never removed; a file that cannot be removed stays, for a
+// later run. Called by every run that writes into a folder.
+void removeStalePendingFiles(const std::string& folder);
+
 // Moves the file's offset back to its start.
 std::error_code rewind(File& file);
 
@@ -299,5 +305,13 @@ std::string errorText(const std::error_code& ec);
 // bytes unchanged (no CR added).
 std::error_code writeOut(std::string_view text);
 std::error_code writeErr(std::string_view text);
+
+// Whether a failed write to standard output means that its reader has gone
+// away (fsnap ... | head -1): a closed pipe.
+bool readerGone(const std::error_code& ec);
+
+// Ends fsnap at once and quietly, as a reader that went away ends diff or
+// cat: killed by SIGPIPE where the system has it, else with status.
+[[noreturn]] void endForGoneReader(int status);
 
 }  // namespace fsnap::platform

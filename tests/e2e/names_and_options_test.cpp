@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The words on fsnap's command line: each name snapshotted in turn, whatever
-// it looks like once it is a name ("init", "--help" after a name or after
-// "--"), and the options --help, --version and "--".
+// it looks like once it is a name ("init" after a name, "--help" after
+// "--"), options read wherever they stand, and --help, --version and "--".
 #include <algorithm>
 #include <filesystem>
 #include <map>
@@ -96,10 +96,19 @@ const NameModeCase nameModeCases[] = {
      "",
      {"a.txt", "init"},
      {"_a.txt", "_init", "a.txt", "init"}},
-    // Options count only as the first argument; elsewhere they are names.
-    {"OptionsAfterANameAreNames",
+    // Options stand anywhere: a wrong one after the names stops the run
+    // before any of them is snapshotted.
+    {"AnOptionAfterANameIsReadFirst",
+     {{"a.txt", "a"}, {"--lst", "l"}},
+     {"a.txt", "--lst"},
+     1,
+     "fsnap: unknown option '--lst' (did you mean '--list'?); to snapshot a file of that name: fsnap -- "
+     "'--lst'\n",
+     {},
+     {"--lst", "a.txt"}},
+    {"OptionsAfterDoubleDashAreNames",
      {{"a.txt", "a"}, {"--help", "h"}},
-     {"a.txt", "--help", "--version"},
+     {"a.txt", "--", "--help", "--version"},
      1,
      "fsnap: cannot read '--version': " + noSuchFile + "\n",
      {"a.txt", "--help"},

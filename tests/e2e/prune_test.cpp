@@ -150,36 +150,56 @@ TEST_F(Prune, ThinsAnHourlyHistory) {
 
 // The newest is the last taken by its time, whatever its name says; a
 // snapshot copied without its times (modified now) is dated by its stamp.
-TEST_F(Prune, TheNewestIsTheLastTakenByItsTime) {
+// The newest is the last by its stamp: a history copied in reverse order
+// within the day keeps its newest.
+TEST_F(Prune, TheNewestIsTheLastByItsStamp) {
     writeFile("f.txt", "now");
-    const std::string copied = plantSnapshot("f.txt", "2020-01-01 10:00:00");
-    test::setModifiedTime(copied, std::chrono::duration_cast<std::chrono::seconds>(
-                                      std::chrono::system_clock::now().time_since_epoch())
-                                      .count());
-    const std::string older = plantSnapshot("f.txt", "2020-01-03 10:00:00");
-    // Stamped an hour earlier than the one above, but written an hour later.
-    const std::string newest = plantSnapshot("f.txt", "2020-01-03 09:00:00");
-    test::setModifiedTime(newest, test::secondsAt("2020-01-03 11:00:00"));
+    const std::string oldest = plantSnapshot("f.txt", "2020-01-03 09:00:00");
+    test::setModifiedTime(oldest, test::secondsAt("2020-01-03 11:00:00"));
+    const std::string newest = plantSnapshot("f.txt", "2020-01-03 10:00:00");
+    test::setModifiedTime(newest, test::secondsAt("2020-01-03 10:30:00"));
 
     const auto result = run({"--prune", "1", "f.txt"});
     EXPECT_EQ(result.exitCode, 0) << result.err;
-    EXPECT_EQ(result.out, lines("removed", {copied, older}));
+    EXPECT_EQ(result.out, lines("removed", {oldest}));
     EXPECT_EQ(snapshotsOf("f.txt"), Paths{newest});
 }
 
+// Wherever --dry-run stands, even after the name, nothing is removed.
 TEST_F(Prune, DryRunRemovesNothing) {
     writeFile("f.txt", "now");
     const Paths planted = plant({"2024-03-04 10:00:00", "2024-03-04 11:00:00", "2024-03-05 10:00:00"});
     const auto before = test::treeOf();
-    const auto result = run({"--prune", "1d", "--dry-run", "f.txt"});
-    EXPECT_EQ(result.exitCode, 0) << result.err;
-    EXPECT_EQ(result.err, "");
-    EXPECT_EQ(result.out, lines("would remove", {planted[0], planted[1]}));
+    for (const auto& args :
+         {Paths{"--prune", "1d", "--dry-run", "f.txt"}, Paths{"--prune", "1d", "f.txt", "--dry-run"},
+          Paths{"f.txt", "--dry-run", "--prune=1d"}}) {
+        SCOPED_TRACE(testing::PrintToString(args));
+        const auto result = run(args);
+        EXPECT_EQ(result.exitCode, 0) << result.err;
+        EXPECT_EQ(result.err, "");
+        EXPECT_EQ(result.out, lines("would remove", {planted[0], planted[1]}));
+        EXPECT_EQ(test::treeOf(), before);
+    }
+}
+
+// A misspelt option anywhere on the line stops the run before anything is
+// removed, even when it comes after the names.
+TEST_F(Prune, AMisspeltOptionAfterTheNameRemovesNothing) {
+    writeFile("f.txt", "now");
+    plant({"2024-03-04 10:00:00", "2024-03-04 11:00:00"});
+    const auto before = test::treeOf();
+    const auto result = run({"--prune", "1", "f.txt", "--dryrun"});
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(
+        result.err,
+        "fsnap: unknown option '--dryrun' (did you mean '--dry-run'?); to snapshot a file of that name: "
+        "fsnap -- '--dryrun'\n");
     EXPECT_EQ(test::treeOf(), before);
 }
 
-// Hidden pending files, other files' snapshots, names that are not a
-// valid stamp and sub-folders are never touched, however old.
+// Other files' snapshots, names that are not a valid stamp and sub-folders
+// are never touched, however old; a pending file left by a crash goes.
 TEST_F(Prune, TouchesOnlyTheFilesOwnSnapshots) {
     writeFile("f.txt", "now");
     const Paths planted = plant({"2024-03-04 10:00:00", "2024-03-04 11:00:00", "2024-03-04 12:00:00"});
@@ -201,6 +221,9 @@ TEST_F(Prune, TouchesOnlyTheFilesOwnSnapshots) {
     auto expected = before;
     expected.erase(planted[0]);
     expected.erase(planted[1]);
+    // A pending file that no running fsnap writes is what a crash left:
+    // the prune, which writes into the folder, removes it too.
+    expected.erase("_f.txt/.fsnap-12-1.tmp");
     EXPECT_EQ(test::treeOf(), expected);
 }
 

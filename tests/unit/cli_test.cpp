@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
-// Reading the command line: "init" first, then leading options (an action at
-// most, its modifiers and their values) and the names after them.
+// Reading the command line: "init" first, then options wherever they stand
+// until "--" (an action at most, its modifiers and their values) and names.
 #include <string>
 #include <vector>
 
@@ -33,9 +33,11 @@ TEST(CommandLine, ActionsAndNames) {
         {{"--version"}, Action::version, {}},
         {{"a.txt"}, Action::snapshot, {"a.txt"}},
         {{"a.txt", "b.txt", "a.txt"}, Action::snapshot, {"a.txt", "b.txt", "a.txt"}},
-        // After the first name everything is a name.
+        // Options stand anywhere before "--"; after it everything is a name.
         {{"a.txt", "init"}, Action::snapshot, {"a.txt", "init"}},
-        {{"a.txt", "--help", "--list", "--"}, Action::snapshot, {"a.txt", "--help", "--list", "--"}},
+        {{"a.txt", "--list", "b.txt"}, Action::list, {"a.txt", "b.txt"}},
+        {{"a.txt", "--", "--help", "--list", "--"}, Action::snapshot, {"a.txt", "--help", "--list", "--"}},
+        {{"a", "--prune", "3", "b", "--dry-run"}, Action::prune, {"a", "b"}},
         {{"--", "init"}, Action::snapshot, {"init"}},
         {{"--", "--list", "--version"}, Action::snapshot, {"--list", "--version"}},
         {{"--", "--"}, Action::snapshot, {"--"}},
@@ -48,7 +50,8 @@ TEST(CommandLine, ActionsAndNames) {
         // A single dash is a name.
         {{"-h"}, Action::snapshot, {"-h"}},
         {{"-"}, Action::snapshot, {"-"}},
-        {{"-", "--list"}, Action::snapshot, {"-", "--list"}},
+        {{"-", "--list"}, Action::list, {"-"}},
+        {{"-", "--", "--list"}, Action::snapshot, {"-", "--list"}},
         {{""}, Action::snapshot, {""}},
         {{"--list"}, Action::list, {}},
         {{"--list", "a", "b"}, Action::list, {"a", "b"}},
@@ -85,7 +88,7 @@ TEST(CommandLine, OptionValues) {
     ASSERT_TRUE(keep.keep.has_value());
     EXPECT_EQ(*keep.keep, *parsePolicy("10,24h"));
 
-    const Command prune = read({"--prune", "2w", "--dry-run"});
+    const Command prune = read({"a", "--prune", "2w", "b", "--dry-run"});
     EXPECT_EQ(prune.prune, *parsePolicy("2w"));
     EXPECT_TRUE(prune.dryRun);
     EXPECT_FALSE(prune.keep.has_value());
@@ -111,10 +114,29 @@ TEST(CommandLine, UsageErrors) {
         Args args;
         const char* line;
     } cases[] = {
+        // A misspelt option is answered with the one it is nearest to.
         {{"--lst", "a"},
-         "fsnap: unknown option '--lst'; to snapshot a file of that name: fsnap -- '--lst'\n"},
+         "fsnap: unknown option '--lst' (did you mean '--list'?); to snapshot a file of that name: fsnap -- "
+         "'--lst'\n"},
+        {{"a", "--dryrun", "--prune", "3"},
+         "fsnap: unknown option '--dryrun' (did you mean '--dry-run'?); to snapshot a file of that name: "
+         "fsnap "
+         "-- '--dryrun'\n"},
+        {{"--ver"},
+         "fsnap: unknown option '--ver' (did you mean '--version'?); to snapshot a file of that name: fsnap "
+         "-- "
+         "'--ver'\n"},
+        {{"--kep=3"},
+         "fsnap: unknown option '--kep=3' (did you mean '--keep'?); to snapshot a file of that name: fsnap "
+         "-- "
+         "'--kep=3'\n"},
+        {{"--d"}, "fsnap: unknown option '--d'; to snapshot a file of that name: fsnap -- '--d'\n"},
+        {{"--frobnicate"},
+         "fsnap: unknown option '--frobnicate'; to snapshot a file of that name: fsnap -- '--frobnicate'\n"},
         {{"---"}, "fsnap: unknown option '---'; to snapshot a file of that name: fsnap -- '---'\n"},
-        {{"--Help"}, "fsnap: unknown option '--Help'; to snapshot a file of that name: fsnap -- '--Help'\n"},
+        {{"--Help"},
+         "fsnap: unknown option '--Help' (did you mean '--help'?); to snapshot a file of that name: fsnap -- "
+         "'--Help'\n"},
         {{"--help="},
          "fsnap: option '--help' takes no value; to snapshot a file of that name: fsnap -- '--help='\n"},
         {{"--list=x"},
@@ -123,15 +145,32 @@ TEST(CommandLine, UsageErrors) {
          "fsnap: option '--keep' needs a value; to snapshot a file of that name: fsnap -- '--keep'\n"},
         {{"--prune"},
          "fsnap: option '--prune' needs a value; to snapshot a file of that name: fsnap -- '--prune'\n"},
+        // A bad value is answered with the form and range of a good one.
         {{"--keep", "5x", "a"},
-         "fsnap: option '--keep': '5x' is not a policy (terms such as 10, 24h, 30d, 8w, 12m, 10y, joined by "
-         "commas); to snapshot files of those names: fsnap -- '--keep' '5x'\n"},
+         "fsnap: option '--keep': '5x' is not a policy (terms N, Nh, Nd, Nw, Nm or Ny joined by commas, each "
+         "N "
+         "from 1 to 1000000, such as 10,24h,30d); to snapshot files of those names: fsnap -- '--keep' "
+         "'5x'\n"},
         {{"--prune=0"},
-         "fsnap: option '--prune': '0' is not a policy (terms such as 10, 24h, 30d, 8w, 12m, 10y, joined by "
-         "commas); to snapshot a file of that name: fsnap -- '--prune=0'\n"},
+         "fsnap: option '--prune': '0' is not a policy: counts run from 1 (terms N, Nh, Nd, Nw, Nm or Ny "
+         "joined "
+         "by commas, each N from 1 to 1000000, such as 10,24h,30d); to snapshot a file of that name: fsnap "
+         "-- "
+         "'--prune=0'\n"},
+        {{"--keep", "3,0d"},
+         "fsnap: option '--keep': '3,0d' is not a policy: counts run from 1 (terms N, Nh, Nd, Nw, Nm or Ny "
+         "joined by commas, each N from 1 to 1000000, such as 10,24h,30d); to snapshot files of those names: "
+         "fsnap -- '--keep' '3,0d'\n"},
+        {{"--prune", "1000001"},
+         "fsnap: option '--prune': '1000001' is not a policy (terms N, Nh, Nd, Nw, Nm or Ny joined by "
+         "commas, "
+         "each N from 1 to 1000000, such as 10,24h,30d); to snapshot files of those names: fsnap -- "
+         "'--prune' "
+         "'1000001'\n"},
         {{"--watch", "--settle", "0.05"},
-         "fsnap: option '--settle': '0.05' is not a number of seconds from 0.1 to 3600; to snapshot files of "
-         "those names: fsnap -- '--settle' '0.05'\n"},
+         "fsnap: option '--settle': '0.05' is not a number of seconds from 0.1 to 3600 (such as 2 or 0.5); "
+         "to "
+         "snapshot files of those names: fsnap -- '--settle' '0.05'\n"},
         {{"--list", "--restore"},
          "fsnap: '--restore' cannot go with '--list': one action at a time; to snapshot a file of that name: "
          "fsnap -- '--restore'\n"},
@@ -162,6 +201,7 @@ TEST(CommandLine, UsageErrors) {
          "fsnap: '--dry-run' goes only with '--prune'; to snapshot a file of that name: fsnap -- "
          "'--dry-run'\n"},
         {{"--"}, "fsnap: nothing to snapshot: no file name after '--' (see fsnap --help)\n"},
+        {{"a", "--"}, "fsnap: nothing to snapshot: no file name after '--' (see fsnap --help)\n"},
         {{"--list", "--"}, "fsnap: nothing to list: no file name after '--' (see fsnap --help)\n"},
         {{"--watch", "--"}, "fsnap: nothing to watch: no file name after '--' (see fsnap --help)\n"},
         {{"--diff", "--"}, "fsnap: nothing to compare: no file name after '--' (see fsnap --help)\n"},
@@ -177,6 +217,30 @@ TEST(CommandLine, UsageErrors) {
         EXPECT_EQ(command.action, Action::usageError);
         EXPECT_EQ(command.error, c.line);
         EXPECT_TRUE(command.names.empty());
+    }
+}
+
+// A usage error exits 1, or 2 wherever --diff stands among the options, as
+// diff says trouble; after "--" the word is a name and does not count.
+TEST(CommandLine, UsageErrorStatus) {
+    const struct {
+        Args args;
+        int status;
+    } cases[] = {
+        {{"--lst", "a"}, 1},
+        {{"--diff", "--lst", "a"}, 2},
+        {{"--diff", "--keep", "3", "a"}, 2},
+        {{"a", "--lst", "--diff"}, 2},
+        {{"--diff", "--"}, 2},
+        {{"--lst", "--", "--diff"}, 1},
+        {{"--list", "--diff"}, 2},
+        {{"--diff=x"}, 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.args));
+        const Command command = read(c.args);
+        ASSERT_EQ(command.action, Action::usageError);
+        EXPECT_EQ(command.errorStatus, c.status);
     }
 }
 

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
-// When a snapshot was taken: its modification time, or the moment its stamp
-// names when the two are more than 48 hours apart. Dated in a zone made for
-// the test, one hour east of UTC with the European daylight-saving rules.
+// When a snapshot was taken: the moment its stamp names, the modification
+// time choosing only between the readings of an ambiguous stamp. Dated in a
+// zone made for the test, one hour east of UTC with the European
+// daylight-saving rules.
 #include <chrono>
 
 #include <gtest/gtest.h>
@@ -46,63 +47,96 @@ std::int64_t utc(int y, unsigned m, unsigned d, int h, int min, int s) {
     return sys_days{year{y} / month{m} / day{d}}.time_since_epoch().count() * 86400 + h * hour + min * 60 + s;
 }
 
-TEST(SnapshotTime, ModificationTimeWhenItMatchesTheStamp) {
-    const struct {
-        const char* what;
-        StampFields stamp;
-        std::int64_t modified;  // nanoseconds
-    } cases[] = {
-        // 2024-03-05 14:07:09 local is 13:07:09 UTC; a copy that took a
-        // while ends a little later.
-        {"same second", {67, 3, 5, 14, 7, 9}, utc(2024, 3, 5, 13, 7, 9) * second + 250'000'000},
-        {"copy took a minute", {67, 3, 5, 14, 7, 9}, utc(2024, 3, 5, 13, 8, 9) * second},
-        // 29 February is stamped as 1 March: the modification time dates it.
-        {"29 February", {67, 3, 1, 10, 0, 0}, utc(2024, 2, 29, 9, 0, 0) * second},
-        // 2057 restarts the two digits: the century nearest the file's
-        // time is the one meant.
-        {"2057", {0, 1, 1, 0, 0, 5}, utc(2056, 12, 31, 23, 0, 5) * second},
-        {"end of 2056", {99, 12, 31, 23, 59, 59}, utc(2056, 12, 31, 22, 59, 59) * second},
-        // The repeated hour: both readings are near; the file's time wins.
-        {"repeated hour, first", {69, 10, 25, 2, 30, 0}, utc(2026, 10, 25, 0, 30, 0) * second},
-        {"repeated hour, second", {69, 10, 25, 2, 30, 0}, utc(2026, 10, 25, 1, 30, 0) * second},
-        // Made in a zone five hours west and listed here.
-        {"another zone", {69, 12, 16, 9, 0, 0}, utc(2026, 12, 16, 14, 0, 0) * second},
-        {"47 hours apart", {69, 12, 16, 9, 0, 0}, (utc(2026, 12, 16, 8, 0, 0) + 47 * hour) * second},
-        {"exactly 48 hours", {69, 12, 16, 9, 0, 0}, (utc(2026, 12, 16, 8, 0, 0) + 48 * hour) * second},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
-        EXPECT_EQ(snapshotTime(c.stamp, c.modified, zone), c.modified);
-    }
-}
-
-TEST(SnapshotTime, StampWhenCopiedWithoutItsTimes) {
+TEST(SnapshotTime, TheMomentTheStampNames) {
     const std::int64_t copied = utc(2026, 12, 16, 10, 0, 0) * second;
     const struct {
         const char* what;
         StampFields stamp;
-        std::int64_t modified;
+        std::int64_t modified;  // nanoseconds
         std::int64_t expected;  // seconds
     } cases[] = {
-        {"years ago", {67, 3, 5, 14, 7, 9}, copied, utc(2024, 3, 5, 13, 7, 9)},
+        // 2024-03-05 14:07:09 local is 13:07:09 UTC, whatever the file's
+        // time says: a fraction, a slow copy, a copy years later.
+        {"same second",
+         {67, 3, 5, 14, 7, 9},
+         utc(2024, 3, 5, 13, 7, 9) * second + 250'000'000,
+         utc(2024, 3, 5, 13, 7, 9)},
+        {"copy took a minute",
+         {67, 3, 5, 14, 7, 9},
+         utc(2024, 3, 5, 13, 8, 9) * second,
+         utc(2024, 3, 5, 13, 7, 9)},
+        {"copied years later", {67, 3, 5, 14, 7, 9}, copied, utc(2024, 3, 5, 13, 7, 9)},
+        {"copied a day later", {69, 12, 15, 11, 0, 0}, copied, utc(2026, 12, 15, 10, 0, 0)},
+        {"time set 30 hours back",
+         {69, 12, 10, 12, 0, 0},
+         (utc(2026, 12, 10, 11, 0, 0) - 30 * hour) * second,
+         utc(2026, 12, 10, 11, 0, 0)},
         {"summer time", {67, 7, 1, 12, 0, 0}, copied, utc(2024, 7, 1, 10, 0, 0)},
-        {"48 hours and a second",
-         {69, 12, 14, 11, 0, 0},
-         (utc(2026, 12, 14, 10, 0, 0) + 48 * hour + 1) * second,
-         utc(2026, 12, 14, 10, 0, 0)},
-        // In the 2057 century when the file was copied after 2057.
+        // Made in a zone five hours west and read here: the stamp's clock.
+        {"another zone",
+         {69, 12, 16, 9, 0, 0},
+         utc(2026, 12, 16, 14, 0, 0) * second,
+         utc(2026, 12, 16, 8, 0, 0)},
+        // 29 February is stamped as 1 March: the reading nearest the file's
+        // time; in a year that is no leap year 1 March is only itself.
+        {"29 February", {67, 3, 1, 10, 0, 0}, utc(2024, 2, 29, 9, 0, 0) * second, utc(2024, 2, 29, 9, 0, 0)},
+        {"1 March of a leap year",
+         {67, 3, 1, 10, 0, 0},
+         utc(2024, 3, 1, 9, 0, 5) * second,
+         utc(2024, 3, 1, 9, 0, 0)},
+        {"29 February copied later", {67, 3, 1, 10, 0, 0}, copied, utc(2024, 3, 1, 9, 0, 0)},
+        {"1 March of another year",
+         {68, 3, 1, 10, 0, 0},
+         utc(2025, 2, 28, 9, 0, 0) * second,
+         utc(2025, 3, 1, 9, 0, 0)},
+        // 2057 restarts the two digits: the century nearest the file's time.
+        {"2057", {0, 1, 1, 0, 0, 5}, utc(2056, 12, 31, 23, 0, 5) * second, utc(2056, 12, 31, 23, 0, 5)},
+        {"end of 2056 read in 2057",
+         {99, 12, 31, 23, 59, 59},
+         utc(2057, 1, 1, 0, 0, 0) * second,
+         utc(2056, 12, 31, 22, 59, 59)},
         {"after the wrap", {1, 6, 1, 12, 0, 0}, utc(2060, 1, 1, 0, 0, 0) * second, utc(2058, 6, 1, 10, 0, 0)},
-        // A repeated hour read as the reading nearest the file's time.
+        // 2026-10-25 02:30 happens twice: the reading nearest the file's time.
+        {"repeated hour, first",
+         {69, 10, 25, 2, 30, 0},
+         utc(2026, 10, 25, 0, 30, 0) * second,
+         utc(2026, 10, 25, 0, 30, 0)},
+        {"repeated hour, second",
+         {69, 10, 25, 2, 30, 0},
+         utc(2026, 10, 25, 1, 30, 0) * second,
+         utc(2026, 10, 25, 1, 30, 0)},
         {"repeated hour, later copy", {69, 10, 25, 2, 30, 0}, copied, utc(2026, 10, 25, 1, 30, 0)},
         {"repeated hour, earlier copy",
          {69, 10, 25, 2, 30, 0},
          utc(2026, 1, 1, 0, 0, 0) * second,
          utc(2026, 10, 25, 0, 30, 0)},
+        // 2026-03-29 02:30 never happens (a snapshot made in another zone):
+        // the reading with the offset before or after the jump.
+        {"skipped hour, earlier",
+         {69, 3, 29, 2, 30, 0},
+         utc(2026, 3, 29, 0, 0, 0) * second,
+         utc(2026, 3, 29, 1, 30, 0) - hour},
+        {"skipped hour, later", {69, 3, 29, 2, 30, 0}, copied, utc(2026, 3, 29, 1, 30, 0)},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         EXPECT_EQ(snapshotTime(c.stamp, c.modified, zone), c.expected * second);
     }
+}
+
+// A history copied in reverse order: the modification times run backwards,
+// the times still run with the stamps.
+TEST(SnapshotTime, ACopiedHistoryKeepsTheStampsOrder) {
+    const StampFields stamps[] = {{69, 12, 16, 10, 0, 0}, {69, 12, 16, 10, 0, 1}, {69, 12, 17, 3, 0, 0}};
+    std::int64_t copiedAt = utc(2026, 12, 17, 4, 22, 42) * second;
+    std::int64_t previous = 0;
+    for (const auto& stamp : stamps) {
+        const std::int64_t time = snapshotTime(stamp, copiedAt, zone);
+        EXPECT_GT(time, previous);
+        previous = time;
+        copiedAt -= second;
+    }
+    EXPECT_EQ(previous, utc(2026, 12, 17, 2, 0, 0) * second);
 }
 
 TEST(SnapshotTime, LocalTimesTheClockRepeatsOrSkips) {

@@ -250,6 +250,46 @@ TEST(LooksBinary, FindsANulInTheFirst8KiB) {
     }
 }
 
+// The header label as diff -u writes it: the name, a tab, the time with
+// nanoseconds and the zone's offset; quotes and C escapes only for a name
+// that patch would misread without them.
+TEST(HeaderLabel, NameTabAndTimeAsDiffWritesThem) {
+    const HeaderTime time{2026, 12, 17, 4, 19, 33, 120'000'005, 60};
+    const struct {
+        const char* title;
+        std::string name;
+        std::string label;
+    } cases[] = {
+        {"plain", "_a.txt/69.12.17.04.19.33_a.txt",
+         "_a.txt/69.12.17.04.19.33_a.txt\t2026-12-17 04:19:33.120000005 +0100"},
+        {"spaces and UTF-8 as they are", "r\xC3\xA9sum\xC3\xA9 final.txt",
+         "r\xC3\xA9sum\xC3\xA9 final.txt\t2026-12-17 04:19:33.120000005 +0100"},
+        {"tab", "a\tb", "\"a\\tb\"\t2026-12-17 04:19:33.120000005 +0100"},
+        {"newline", "a\nb", "\"a\\nb\"\t2026-12-17 04:19:33.120000005 +0100"},
+        {"double quote", "say \"hi\"", "\"say \\\"hi\\\"\"\t2026-12-17 04:19:33.120000005 +0100"},
+        {"backslash", "a\\b", "\"a\\\\b\"\t2026-12-17 04:19:33.120000005 +0100"},
+        {"other control characters in octal", "a\x01\x7f\rb\xC3\xA9",
+         "\"a\\001\\177\\rb\xC3\xA9\"\t2026-12-17 04:19:33.120000005 +0100"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.title);
+        EXPECT_EQ(headerLabel(c.name, time), c.label);
+    }
+    const struct {
+        HeaderTime time;
+        const char* shown;
+    } zones[] = {
+        {{2026, 1, 2, 3, 4, 5, 0, 0}, "2026-01-02 03:04:05.000000000 +0000"},
+        {{1999, 12, 31, 23, 59, 59, 999'999'999, -300}, "1999-12-31 23:59:59.999999999 -0500"},
+        {{2026, 6, 1, 12, 0, 0, 1, 330}, "2026-06-01 12:00:00.000000001 +0530"},
+        {{2026, 6, 1, 12, 0, 0, 0, -570}, "2026-06-01 12:00:00.000000000 -0930"},
+    };
+    for (const auto& z : zones) {
+        SCOPED_TRACE(z.shown);
+        EXPECT_EQ(headerLabel("f", z.time), std::string("f\t") + z.shown);
+    }
+}
+
 TEST(BinaryDiffLine, NamesBothFiles) {
     EXPECT_EQ(binaryDiffLine("_a.bin/69.12.16.09.23.59_a.bin", "a.bin"),
               "Binary files _a.bin/69.12.16.09.23.59_a.bin and a.bin differ\n");
