@@ -1,7 +1,7 @@
 # SPDX-License-Identifier: MIT
 # What `cmake --install` puts under the prefix, and the packages CPack makes
-# from it: a .deb on Linux, a ZIP with fsnap.exe, a text README, the licence
-# and the changelog on Windows.
+# from it: a .deb on Linux; on Windows a ZIP and an installer (MSI) with
+# fsnap.exe, a text README, the licence and the changelog.
 include(GNUInstallDirs)
 set(FSNAP_MAINTAINER "fsnap developers <fsnap@example.org>")
 
@@ -15,6 +15,11 @@ if(WIN32)
                 ${CMAKE_CURRENT_BINARY_DIR}/CHANGELOG.txt
           DESTINATION .)
   set(CPACK_GENERATOR ZIP)
+  # The installer (the "msi" package preset): packaging/msi.cmake builds it
+  # with wixl from what `cmake --install` stages.
+  set(CPACK_EXTERNAL_PACKAGE_SCRIPT ${CMAKE_CURRENT_SOURCE_DIR}/packaging/msi.cmake)
+  set(CPACK_EXTERNAL_ENABLE_STAGING ON)
+  set(CPACK_FSNAP_SOURCE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
   set(CPACK_SYSTEM_NAME win64)
   set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY OFF)
 else()
