@@ -51,6 +51,18 @@ else()
   install(FILES ${debian_docs}/changelog.gz ${debian_docs}/copyright DESTINATION ${CMAKE_INSTALL_DOCDIR}
           COMPONENT debian EXCLUDE_FROM_ALL)
 
+  # The completions, where bash-completion, zsh and fish look for them.
+  install(FILES packaging/completions/fsnap.bash DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions
+          RENAME fsnap COMPONENT program)
+  install(FILES packaging/completions/_fsnap DESTINATION ${CMAKE_INSTALL_DATADIR}/zsh/vendor-completions
+          COMPONENT program)
+  install(FILES packaging/completions/fsnap.fish DESTINATION ${CMAKE_INSTALL_DATADIR}/fish/vendor_completions.d
+          COMPONENT program)
+  # The systemd user unit that runs --watch in a folder; it starts
+  # /usr/bin/fsnap, so only the package carries it.
+  install(FILES packaging/systemd/fsnap-watch@.service DESTINATION lib/systemd/user COMPONENT debian
+          EXCLUDE_FROM_ALL)
+
   # One .deb of the components "program" and "debian" (not "manual").
   set(CPACK_GENERATOR DEB)
   set(CPACK_COMPONENTS_ALL program debian)
