@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "messages.hpp"
+#include "platform/platform.hpp"
 
 namespace fsnap {
 namespace {
@@ -102,6 +103,10 @@ public:
     explicit Reader(const std::vector<std::string>& args) : args_(args) {}
 
     Command read() {
+        if (args_.size() == 2 && platform::asksForHelp(args_[1])) {
+            command_.action = Action::help;
+            return command_;
+        }
         if (args_.size() > 1 && args_[1] == "init") {
             command_.action = Action::init;
             return command_;
@@ -214,7 +219,7 @@ private:
     bool refuse(const std::string& what, const std::vector<std::string>& words) {
         std::string hint = words.size() == 1 ? "; to snapshot a file of that name: fsnap --"
                                              : "; to snapshot files of those names: fsnap --";
-        for (const auto& word : words) hint += " " + quoteName(word);
+        for (const auto& word : words) hint += " " + quoteForShell(word);
         usage("fsnap: " + what + hint + "\n");
         return false;
     }
@@ -236,6 +241,8 @@ private:
 }  // namespace
 
 Command readCommandLine(const std::vector<std::string>& args) { return Reader(args).read(); }
+
+std::string helpText() { return std::string(usageText()) + std::string(platform::manualLine()); }
 
 std::string_view usageText() {
     return "Usage: fsnap [OPTION...] [--] [FILE...]\n"
@@ -285,8 +292,7 @@ std::string_view usageText() {
            "\n"
            "Exit status: 0 when everything succeeded, 1 when anything failed (each\n"
            "failure is one line on standard error); --diff as above.\n"
-           "\n"
-           "See fsnap(1) for more.\n";
+           "\n";
 }
 
 }  // namespace fsnap

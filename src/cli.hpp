@@ -45,7 +45,11 @@ struct Command {
 // a usage error.
 Command readCommandLine(const std::vector<std::string>& args);
 
-// The text --help prints.
+// The usage text: --help without its last line (helpText).
 std::string_view usageText();
+
+// The whole of --help: the usage text and where the manual is on this
+// system.
+std::string helpText();
 
 }  // namespace fsnap

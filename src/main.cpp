@@ -37,7 +37,7 @@ int run(const Command& command) {
         case Action::watch:
             return status(actions::watch(command));
         case Action::help:
-            return status(actions::printed(usageText()));
+            return status(actions::printed(helpText()));
         case Action::version:
             return status(actions::printed("fsnap " FSNAP_VERSION "\n"));
         case Action::usageError:

@@ -53,6 +53,12 @@ std::string quoteName(std::string_view name) {
     return out;
 }
 
+std::string quoteForShell(std::string_view word) {
+    std::string quoted = quoteName(word);
+    quoted.front() = quoted.back() = platform::shellQuote();
+    return quoted;
+}
+
 std::string messageLine(std::string_view what, const std::error_code& reason) {
     std::string line = "fsnap: ";
     line.append(what);

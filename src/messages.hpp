@@ -19,6 +19,11 @@ namespace fsnap {
 // U+2028-U+202E, U+2060-U+2069, U+FEFF and U+FFF9-U+FFFB.
 std::string quoteName(std::string_view name);
 
+// A word as quoteName shows it, between the quotes this system's shell
+// takes, for a command the user may type: 'a b' for a POSIX shell, "a b"
+// for cmd.
+std::string quoteForShell(std::string_view word);
+
 // One complete message line: "fsnap: what: reason" and LF.
 std::string messageLine(std::string_view what, const std::error_code& reason);
 
