@@ -1,20 +1,30 @@
 # SPDX-License-Identifier: MIT
 # What `cmake --install` puts under the prefix, and the packages CPack makes
-# from it: a .deb on Linux, a ZIP with fsnap.exe, a text README, the licence
-# and the changelog on Windows.
+# from it: a .deb on Linux; on Windows a ZIP and an installer (MSI) with
+# fsnap.exe, a text README, the licence and the changelog.
 include(GNUInstallDirs)
 set(FSNAP_MAINTAINER "fsnap developers <fsnap@example.org>")
 
 if(WIN32)
   install(TARGETS fsnap RUNTIME DESTINATION .)
-  # Windows editors expect CR LF line ends in a text file.
-  configure_file(packaging/README.txt README.txt @ONLY NEWLINE_STYLE CRLF)
+  # Windows editors expect CR LF line ends in a text file. README.txt is
+  # README.md as it is (Markdown reads as plain text), so that it describes
+  # every option --help names and cannot fall behind.
+  file(READ README.md readme)
+  string(REPLACE "\n" "\r\n" readme "${readme}")
+  file(WRITE ${CMAKE_CURRENT_BINARY_DIR}/README.txt "${readme}")
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS README.md)
   configure_file(LICENSE LICENSE.txt @ONLY NEWLINE_STYLE CRLF)
   configure_file(CHANGELOG.md CHANGELOG.txt @ONLY NEWLINE_STYLE CRLF)
   install(FILES ${CMAKE_CURRENT_BINARY_DIR}/README.txt ${CMAKE_CURRENT_BINARY_DIR}/LICENSE.txt
                 ${CMAKE_CURRENT_BINARY_DIR}/CHANGELOG.txt
           DESTINATION .)
   set(CPACK_GENERATOR ZIP)
+  # The installer (the "msi" package preset): packaging/msi.cmake builds it
+  # with wixl from what `cmake --install` stages.
+  set(CPACK_EXTERNAL_PACKAGE_SCRIPT ${CMAKE_CURRENT_SOURCE_DIR}/packaging/msi.cmake)
+  set(CPACK_EXTERNAL_ENABLE_STAGING ON)
+  set(CPACK_FSNAP_SOURCE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
   set(CPACK_SYSTEM_NAME win64)
   set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY OFF)
 else()
@@ -45,6 +55,18 @@ else()
   install(FILES ${debian_docs}/fsnap.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT debian EXCLUDE_FROM_ALL)
   install(FILES ${debian_docs}/changelog.gz ${debian_docs}/copyright DESTINATION ${CMAKE_INSTALL_DOCDIR}
           COMPONENT debian EXCLUDE_FROM_ALL)
+
+  # The completions, where bash-completion, zsh and fish look for them.
+  install(FILES packaging/completions/fsnap.bash DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions
+          RENAME fsnap COMPONENT program)
+  install(FILES packaging/completions/_fsnap DESTINATION ${CMAKE_INSTALL_DATADIR}/zsh/vendor-completions
+          COMPONENT program)
+  install(FILES packaging/completions/fsnap.fish DESTINATION ${CMAKE_INSTALL_DATADIR}/fish/vendor_completions.d
+          COMPONENT program)
+  # The systemd user unit that runs --watch in a folder; it starts
+  # /usr/bin/fsnap, so only the package carries it.
+  install(FILES packaging/systemd/fsnap-watch@.service DESTINATION lib/systemd/user COMPONENT debian
+          EXCLUDE_FROM_ALL)
 
   # One .deb of the components "program" and "debian" (not "manual").
   set(CPACK_GENERATOR DEB)

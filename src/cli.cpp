@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "messages.hpp"
+#include "platform/platform.hpp"
 
 namespace fsnap {
 namespace {
@@ -147,6 +148,10 @@ public:
     explicit Reader(const std::vector<std::string>& args) : args_(args) {}
 
     Command read() {
+        if (args_.size() == 2 && platform::asksForHelp(args_[1])) {
+            command_.action = Action::help;
+            return command_;
+        }
         if (args_.size() > 1 && args_[1] == "init") {
             command_.action = Action::init;
             return command_;

@@ -38,7 +38,7 @@ int run(const Command& command) {
         case Action::watch:
             return status(actions::watch(command));
         case Action::help:
-            return status(actions::shown(usageText()));
+            return status(actions::shown(helpText()));
         case Action::version:
             return status(actions::shown(versionLine(FSNAP_VERSION)));
         case Action::usageError:

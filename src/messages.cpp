@@ -56,6 +56,12 @@ std::string quoteName(std::string_view name) {
     return out;
 }
 
+std::string quoteForShell(std::string_view word) {
+    std::string quoted = quoteName(word);
+    quoted.front() = quoted.back() = platform::shellQuote();
+    return quoted;
+}
+
 std::string messageLine(std::string_view what, const std::error_code& reason) {
     std::string line = "fsnap: ";
     line.append(what);
@@ -215,7 +221,7 @@ std::string usageErrorLine(UsageProblem problem, std::string_view option, std::s
                            const std::vector<std::string>& words) {
     std::string hint = words.size() == 1 ? "; to snapshot a file of that name: fsnap --"
                                          : "; to snapshot files of those names: fsnap --";
-    for (const auto& word : words) hint += " " + quoteName(word);
+    for (const auto& word : words) hint += " " + quoteForShell(word);
     return "fsnap: " + usageProblemText(problem, option, other) + hint + "\n";
 }
 
@@ -281,9 +287,10 @@ std::string_view usageText() {
            "Exit status: 0 when everything succeeded, 1 when anything failed (each\n"
            "failure is one line on standard error); --diff as above, 2 also for a\n"
            "usage error.\n"
-           "\n"
-           "See fsnap(1) for more.\n";
+           "\n";
 }
+
+std::string helpText() { return std::string(usageText()) + std::string(platform::manualLine()); }
 
 std::string versionLine(std::string_view version) { return "fsnap " + std::string(version) + "\n"; }
 

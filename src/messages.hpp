@@ -28,6 +28,11 @@ namespace fsnap {
 // U+2028-U+202E, U+2060-U+2069, U+FEFF and U+FFF9-U+FFFB.
 std::string quoteName(std::string_view name);
 
+// A word as quoteName shows it, between the quotes this system's shell
+// takes, for a command the user may type: 'a b' for a POSIX shell, "a b"
+// for cmd.
+std::string quoteForShell(std::string_view word);
+
 // One complete message line: "fsnap: what: reason" and LF.
 std::string messageLine(std::string_view what, const std::error_code& reason);
 
@@ -72,8 +77,11 @@ std::string nothingToRestoreLine();
 // The usage error line for a "--" that no name follows, for the action.
 std::string noNamesAfterDashesLine(Command::Action action);
 
-// The text --help prints.
+// The usage text: --help without its last line.
 std::string_view usageText();
+
+// The whole of --help: the usage text and where the manual is on this system.
+std::string helpText();
 
 // The line --version prints for the version.
 std::string versionLine(std::string_view version);

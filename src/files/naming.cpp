@@ -40,9 +40,11 @@ std::string snapshotFileName(std::string_view stamp, std::string_view name) {
     return fileName;
 }
 
+// The name after the stamp is the file's as the file system compares names
+// (on Windows without regard to case).
 std::optional<StampFields> parseSnapshotFileName(std::string_view fileName, std::string_view name) {
-    if (fileName.size() != stampLength + 1 + name.size()) return std::nullopt;
-    if (fileName[stampLength] != '_' || fileName.substr(stampLength + 1) != name) return std::nullopt;
+    if (fileName.size() < stampLength + 1 || fileName[stampLength] != '_') return std::nullopt;
+    if (!platform::sameFileName(fileName.substr(stampLength + 1), name)) return std::nullopt;
     return parseStamp(fileName.substr(0, stampLength));
 }
 

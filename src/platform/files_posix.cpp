@@ -10,6 +10,8 @@
 #include "platform/posix_support.hpp"
 
 namespace fsnap::platform {
+
+bool sameFileName(std::string_view a, std::string_view b) { return a == b; }
 namespace posix {
 
 std::error_code openWith(const std::string& path, int flags, File& file, mode_t mode) {

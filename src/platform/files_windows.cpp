@@ -52,6 +52,14 @@ std::error_code writeAllTo(HANDLE handle, const char* data, std::size_t size, st
 
 }  // namespace windows
 
+bool sameFileName(std::string_view a, std::string_view b) {
+    if (a == b) return true;
+    const std::wstring wideA = utf8ToUtf16(a);
+    const std::wstring wideB = utf8ToUtf16(b);
+    return ::CompareStringOrdinal(wideA.data(), static_cast<int>(wideA.size()), wideB.data(),
+                                  static_cast<int>(wideB.size()), TRUE) == CSTR_EQUAL;
+}
+
 using windows::handleOf;
 using windows::lastError;
 using windows::openWith;
@@ -62,10 +70,18 @@ std::error_code File::closeNative(std::intptr_t handle) {
     return {};
 }
 
-// A directory cannot be opened this way (that needs FILE_FLAG_BACKUP_SEMANTICS):
-// CreateFileW refuses it with ERROR_ACCESS_DENIED.
+// A folder opens only with FILE_FLAG_BACKUP_SEMANTICS: without it,
+// CreateFileW refuses it with ERROR_ACCESS_DENIED. A folder refused so is
+// opened that way, and its kind then tells it apart, as on POSIX.
 std::error_code openForReading(const std::string& path, File& file) {
-    return openWith(path, GENERIC_READ, OPEN_EXISTING, file);
+    const std::error_code ec = openWith(path, GENERIC_READ, OPEN_EXISTING, file);
+    if (ec != windows::systemError(ERROR_ACCESS_DENIED)) return ec;
+    std::wstring wide;
+    if (widenPath(path, wide)) return ec;
+    const DWORD attributes = ::GetFileAttributesW(wide.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) return ec;
+    if (openWith(path, GENERIC_READ, OPEN_EXISTING, file, FILE_FLAG_BACKUP_SEMANTICS)) return ec;
+    return {};
 }
 
 // CREATE_ALWAYS truncates an existing file in place rather than replacing it.

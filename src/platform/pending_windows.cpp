@@ -88,7 +88,7 @@ std::vector<std::byte> renameRequest(const std::wstring& target, bool replace) {
 // Whether ReplaceFileW can replace the file at path: whether it can be
 // opened for its removal (a program that holds it without sharing that
 // gives ERROR_SHARING_VIOLATION), and is not read-only, which ReplaceFileW
-// refuses with ERROR_ACCESS_DENIED.
+// would refuse with ERROR_ACCESS_DENIED; ERROR_FILE_READ_ONLY says why.
 std::error_code replaceable(const std::wstring& path) {
     HANDLE handle = ::CreateFileW(path.c_str(), DELETE, windows::shareAll, nullptr, OPEN_EXISTING,
                                   FILE_FLAG_BACKUP_SEMANTICS, nullptr);
@@ -97,7 +97,7 @@ std::error_code replaceable(const std::wstring& path) {
     probe.adopt(windows::fromHandle(handle));
     FILE_BASIC_INFO basic{};
     if (!::GetFileInformationByHandleEx(handle, FileBasicInfo, &basic, sizeof basic)) return lastError();
-    if ((basic.FileAttributes & FILE_ATTRIBUTE_READONLY) != 0) return systemError(ERROR_ACCESS_DENIED);
+    if ((basic.FileAttributes & FILE_ATTRIBUTE_READONLY) != 0) return systemError(ERROR_FILE_READ_ONLY);
     return {};
 }
 

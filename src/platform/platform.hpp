@@ -57,6 +57,11 @@ private:
     std::intptr_t handle_ = invalid;
 };
 
+// Whether two file names (UTF-8, no folder part) name the same entry of a
+// folder, as the file system compares them: byte for byte on POSIX, without
+// regard to case (ordinal, as NTFS does) on Windows.
+bool sameFileName(std::string_view a, std::string_view b);
+
 // Opens an existing file for reading. No lock is taken: others may go on
 // reading and writing it.
 std::error_code openForReading(const std::string& path, File& file);
@@ -293,8 +298,21 @@ void sleepMilliseconds(unsigned milliseconds);
 void prepareProcess();
 
 // The command line as UTF-8 strings; element 0 is the program's name. The
-// vector may be empty.
+// vector may be empty. On Windows, where the shell leaves wildcards to the
+// program, an argument with * or ? becomes the names it matches, in order
+// (a folder part kept as typed); one that matches nothing stays as given.
 std::vector<std::string> arguments(int argc, char** argv);
+
+// Whether a lone argument asks for help as this system's console programs
+// take it: "/?" on Windows; nothing elsewhere.
+bool asksForHelp(std::string_view word);
+
+// The quote that this system's shell takes around a word, for a command
+// shown to the user: ' for a POSIX shell, " for cmd.
+char shellQuote();
+
+// The last line of --help: where the manual is here.
+std::string_view manualLine();
 
 // The system's description of an error, for a message line: in UTF-8,
 // without the line end and full stop that Windows' texts end with, in any

@@ -57,6 +57,12 @@ std::vector<std::string> arguments(int argc, char** argv) {
     return result;
 }
 
+bool asksForHelp(std::string_view /*word*/) { return false; }
+
+char shellQuote() { return '\''; }
+
+std::string_view manualLine() { return "See fsnap(1) for more.\n"; }
+
 std::string errorText(const std::error_code& ec) { return ec.message(); }
 
 std::error_code writeOut(std::string_view text) { return writeText(STDOUT_FILENO, text); }

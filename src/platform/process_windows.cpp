@@ -2,6 +2,8 @@
 // The Windows process: its arguments (from the wide command line), standard
 // output and error (the console in its wide characters), the system's error
 // texts, the clock, waiting, and what a run must be ready for.
+#include <algorithm>
+
 #include "platform/platform.hpp"
 #include "platform/utf.hpp"
 #include "platform/windows_command_line.hpp"
@@ -71,6 +73,9 @@ std::string errorText(const std::error_code& ec) {
     // The system's words for these name no culprit (Wine's: "Sharing
     // violation"); fsnap sees them when another program has the file open.
     if (code == ERROR_SHARING_VIOLATION) return "the file is open in another program";
+    // What a read-only file that fsnap would replace gives (Windows' own
+    // "Access is denied" would hide the cause, and Wine has no text).
+    if (code == ERROR_FILE_READ_ONLY) return "the file is read-only (clear its read-only attribute)";
     if (code == ERROR_LOCK_VIOLATION) return "another program has locked a part of the file";
     wchar_t* buffer = nullptr;
     const DWORD length = ::FormatMessageW(
@@ -82,12 +87,58 @@ std::string errorText(const std::error_code& ec) {
     return windows::trimmedMessage(std::move(text));
 }
 
+namespace {
+
+// The names a wildcard argument matches, as the C runtime's wildcard
+// expansion gives them: each with the argument's folder part in front, "."
+// and ".." left out, in code point order. None when it matches nothing.
+std::vector<std::wstring> matchesOf(const std::wstring& pattern) {
+    std::vector<std::wstring> names;
+    const std::size_t slash = pattern.find_last_of(L"\\/:");
+    const std::wstring folder = slash == std::wstring::npos ? std::wstring() : pattern.substr(0, slash + 1);
+    // A wildcard in the folder part is not expanded.
+    if (folder.find_first_of(L"*?") != std::wstring::npos) return names;
+    WIN32_FIND_DATAW found{};
+    HANDLE search =
+        ::FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &found, FindExSearchNameMatch, nullptr, 0);
+    if (search == INVALID_HANDLE_VALUE) return names;
+    do {
+        const std::wstring_view name = found.cFileName;
+        if (name != L"." && name != L"..") names.push_back(folder + std::wstring(name));
+    } while (::FindNextFileW(search, &found));
+    ::FindClose(search);
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+}  // namespace
+
 // argc and argv come from the C runtime in the ANSI code page; the wide
 // command line holds every name as the user typed it.
 std::vector<std::string> arguments(int /*argc*/, char** /*argv*/) {
     std::vector<std::string> result;
-    for (const auto& arg : windows::splitCommandLine(::GetCommandLineW())) result.push_back(utf16ToUtf8(arg));
+    bool program = true;
+    for (const auto& arg : windows::splitCommandLine(::GetCommandLineW())) {
+        // "/?" alone asks for help (asksForHelp), whatever it would match.
+        const bool wildcard = !program && arg != L"/?" && arg.find_first_of(L"*?") != std::wstring::npos;
+        program = false;
+        const auto matches = wildcard ? matchesOf(arg) : std::vector<std::wstring>{};
+        if (matches.empty()) {
+            result.push_back(utf16ToUtf8(arg));
+            continue;
+        }
+        for (const auto& name : matches) result.push_back(utf16ToUtf8(name));
+    }
     return result;
+}
+
+bool asksForHelp(std::string_view word) { return word == "/?"; }
+
+char shellQuote() { return '"'; }
+
+std::string_view manualLine() {
+    return "See README.txt beside fsnap.exe for more (the installer puts both\n"
+           "in %LOCALAPPDATA%\\Programs\\fsnap).\n";
 }
 
 std::error_code writeOut(std::string_view text) { return writeText(STD_OUTPUT_HANDLE, text); }

@@ -187,7 +187,7 @@ TEST_F(NamesAndOptions, HelpDescribesTheModesAndOptions) {
         for (const char* part :
              {"Usage: fsnap [OPTION...] [--] [FILE...]", "fsnap init", "watch list", "--help", "--version",
               "--list", "--restore", "--prune POLICY", "--watch", "--changed", "--keep POLICY",
-              "--settle SECONDS", "--dry-run", "DIR/_FILE/", "Exit status", "fsnap(1)"})
+              "--settle SECONDS", "--dry-run", "DIR/_FILE/", "Exit status", "for more"})
             EXPECT_NE(run.out.find(part), std::string::npos) << part << " missing from:\n" << run.out;
         EXPECT_TRUE(run.out.ends_with("\n"));
     }

@@ -3,6 +3,7 @@
 // words must come back as they were sent, quotes, backslashes and empty
 // words included.
 #include <algorithm>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -10,6 +11,7 @@
 
 #include "file_bytes.hpp"
 #include "files/files.hpp"
+#include "planted_history.hpp"
 #include "process.hpp"
 #include "scoped_temp_dir.hpp"
 
@@ -33,6 +35,88 @@ TEST_F(NamesAndOptions, ArgumentsKeepQuotesAndBackslashes) {
         EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
         EXPECT_EQ(listFolder("."), Names{});
     }
+}
+
+// As Windows console programs do: "/?" alone is --help, whose last line
+// names the README beside fsnap.exe (Windows has no man page), and the hint
+// after a usage error quotes as cmd does.
+TEST_F(NamesAndOptions, HelpAndHintsAsOnWindows) {
+    const auto help = runFsnap({"--help"});
+    const auto asked = runFsnap({"/?"});
+    EXPECT_EQ(asked.exitCode, 0);
+    EXPECT_EQ(asked.err, "");
+    EXPECT_EQ(asked.out, help.out);
+    EXPECT_NE(help.out.find("See README.txt beside fsnap.exe"), std::string::npos) << help.out;
+    EXPECT_EQ(help.out.find("fsnap(1)"), std::string::npos) << help.out;
+
+    const auto refused = runFsnap({"--dry-run"});
+    EXPECT_EQ(refused.exitCode, 1);
+    EXPECT_EQ(refused.err,
+              "fsnap: '--dry-run' goes only with '--prune'; to snapshot a file of that name: fsnap -- "
+              "\"--dry-run\"\n");
+    // "/?" with other words is a name like any other.
+    const auto named = runFsnap({"/?", "a.txt"});
+    EXPECT_EQ(named.exitCode, 1);
+    EXPECT_EQ(named.out, "");
+    EXPECT_EQ(listFolder("."), Names{});
+}
+
+// cmd leaves wildcards to the program: each argument with * or ? stands for
+// the names it matches, in order and with its folder part; one that matches
+// nothing stays as it was typed. A watch list's lines are names as written.
+TEST_F(NamesAndOptions, WildcardsInArgumentsStandForTheNamesTheyMatch) {
+    struct Case {
+        const char* title;
+        Names args;
+        Names snapshotted;  // the files that got one snapshot each
+        int exitCode;
+        std::string err;
+    };
+    const std::vector<Case> cases{
+        {"a star", {"*.txt"}, {"a.txt", "b.txt"}, 0, ""},
+        {"a question mark", {"?.md"}, {"c.md"}, 0, ""},
+        {"in a folder", {"sub\\*.txt"}, {"sub/d.txt"}, 0, ""},
+        {"after --", {"--", "b*"}, {"b.txt"}, 0, ""},
+        {"beside a plain name", {"c.md", "a*"}, {"a.txt", "c.md"}, 0, ""},
+        {"matching nothing", {"*.none"}, {}, 1, "fsnap: cannot read '*.none': "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.title);
+        for (const auto& entry : std::filesystem::directory_iterator(".")) std::filesystem::remove_all(entry);
+        std::filesystem::create_directory("sub");
+        for (const char* name : {"a.txt", "b.txt", "c.md", "sub/d.txt"}) test::writeFile(name, name);
+        const auto run = runFsnap(c.args);
+        EXPECT_EQ(run.exitCode, c.exitCode);
+        EXPECT_TRUE(run.err.starts_with(c.err)) << run.err;
+        EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), c.err.empty() ? 0 : 1) << run.err;
+        for (const std::string name : {"a.txt", "b.txt", "c.md", "sub/d.txt"}) {
+            const bool expected =
+                std::find(c.snapshotted.begin(), c.snapshotted.end(), name) != c.snapshotted.end();
+            const std::string folder = name == "sub/d.txt" ? "sub/_d.txt" : "_" + name;
+            const std::size_t snapshots = std::filesystem::exists(folder) ? listFolder(folder).size() : 0;
+            EXPECT_EQ(snapshots, expected ? 1U : 0U) << name;
+        }
+    }
+
+    for (const auto& entry : std::filesystem::directory_iterator(".")) std::filesystem::remove_all(entry);
+    test::writeFile("a.txt", "a");
+    test::writeFile("._", "*.txt\n");
+    const auto listed = runFsnap({});
+    EXPECT_EQ(listed.exitCode, 1);
+    EXPECT_EQ(listed.out, "0 *.txt\n");
+    EXPECT_TRUE(listed.err.starts_with("fsnap: cannot read '*.txt': ")) << listed.err;
+    EXPECT_EQ(test::snapshotsOf("a.txt"), Names{});
+}
+
+// A folder named as FILE is reported as a folder, with or without a
+// separator at its end, as on other systems.
+TEST_F(NamesAndOptions, FolderNamedAsFileIsReportedAsAFolder) {
+    std::filesystem::create_directory("sub");
+    const auto run = runFsnap({"sub"});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.err, "fsnap: cannot snapshot 'sub': " + make_error_code(Error::isFolder).message() + "\n");
+    EXPECT_EQ(listFolder("."), Names{"sub"});
+    EXPECT_EQ(listFolder("sub"), Names{});
 }
 
 TEST_F(NamesAndOptions, EmptyArgumentNamesNoFile) {

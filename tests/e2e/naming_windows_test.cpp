@@ -6,6 +6,7 @@
 // set here.
 #include <windows.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <regex>
 #include <string>
@@ -15,6 +16,7 @@
 
 #include "file_bytes.hpp"
 #include "files/stamp.hpp"
+#include "planted_history.hpp"
 #include "process.hpp"
 #include "scoped_temp_dir.hpp"
 #include "snapshots.hpp"
@@ -211,6 +213,28 @@ TEST_F(Naming, StampIsTheLocalDate) {
     };
     const std::string stampDate = files[0].substr(0, 8);
     EXPECT_TRUE(stampDate == date(before) || stampDate == date(after)) << files[0];
+}
+
+// Names that differ only in case are one file on Windows, and so one
+// history: a snapshot whose name has the file's name in another case is one
+// of its snapshots, whichever case the command line uses.
+TEST_F(Naming, NamesDifferingInCaseShareOneHistory) {
+    writeFile("Report.txt", "now");
+    test::plantSnapshot("REPORT.TXT", "2026-01-05 10:00:00");
+    const auto taken = runFsnap({"Report.txt"});
+    ASSERT_EQ(taken.exitCode, 0) << taken.err;
+    for (const char* name : {"Report.txt", "REPORT.TXT", "report.txt"}) {
+        SCOPED_TRACE(name);
+        const auto listed = runFsnap({"--list", name});
+        EXPECT_EQ(listed.exitCode, 0) << listed.err;
+        EXPECT_EQ(std::count(listed.out.begin(), listed.out.end(), '\n'), 2) << listed.out;
+    }
+    const auto pruned = runFsnap({"--prune", "1", "report.txt"});
+    EXPECT_EQ(pruned.exitCode, 0) << pruned.err;
+    EXPECT_NE(pruned.out.find("_REPORT.TXT\n"), std::string::npos) << pruned.out;
+    const auto left = listFolder("_Report.txt");
+    ASSERT_EQ(left.size(), 1U);
+    EXPECT_TRUE(left[0].ends_with("_Report.txt")) << left[0];
 }
 
 }  // namespace

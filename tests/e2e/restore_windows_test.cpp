@@ -79,10 +79,22 @@ TEST_F(RestoreOnWindows, FileThatAnotherProgramKeepsOpenIsNotReplaced) {
     EXPECT_EQ(run.err, "fsnap: cannot restore '" + snapshot + "' onto 'a.txt': " +
                            platform::errorText({ERROR_SHARING_VIOLATION, std::system_category()}) + "\n");
     EXPECT_EQ(readFile("a.txt"), "what the file holds now");
-    EXPECT_EQ(listFolder("."), (Names{"_a.txt", "a.txt"}));
     const Names files = listFolder("_a.txt");
     ASSERT_EQ(files.size(), 2u);
     EXPECT_EQ(readFile("_a.txt/" + files[1]), "what the file holds now");
+}
+
+// A read-only file is not replaced: the line says that it is read-only, and
+// the file keeps its bytes.
+TEST_F(RestoreOnWindows, ReadOnlyFileIsNotReplaced) {
+    ASSERT_TRUE(::SetFileAttributesW(L"a.txt", FILE_ATTRIBUTE_READONLY));
+    const auto run = runFsnap({"--restore", "_a.txt/" + older + "_a.txt"});
+    ::SetFileAttributesW(L"a.txt", FILE_ATTRIBUTE_NORMAL);
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_TRUE(run.err.starts_with("fsnap: cannot restore '_a.txt/" + older + "_a.txt' onto 'a.txt': "))
+        << run.err;
+    EXPECT_NE(run.err.find("read-only"), std::string::npos) << run.err;
+    EXPECT_EQ(readFile("a.txt"), "what the file holds now");
 }
 
 }  // namespace

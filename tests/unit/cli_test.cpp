@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "cli.hpp"
+#include "platform/platform.hpp"
 
 namespace fsnap {
 namespace {
@@ -109,6 +110,16 @@ TEST(CommandLine, OptionValues) {
 
 // Every usage error is one line naming the word, with the way to snapshot a
 // file of that name, and does nothing.
+// The lines below quote the hint's words for a POSIX shell; on Windows the
+// hint after "fsnap --" quotes them as cmd does.
+std::string withShellQuotes(std::string line) {
+    const std::size_t hint = line.find("fsnap --");
+    if (hint == std::string::npos) return line;
+    for (std::size_t i = hint; i < line.size(); ++i)
+        if (line[i] == '\'') line[i] = platform::shellQuote();
+    return line;
+}
+
 TEST(CommandLine, UsageErrors) {
     const struct {
         Args args;
@@ -215,7 +226,7 @@ TEST(CommandLine, UsageErrors) {
         SCOPED_TRACE(testing::PrintToString(c.args));
         const Command command = read(c.args);
         EXPECT_EQ(command.action, Action::usageError);
-        EXPECT_EQ(command.error, c.line);
+        EXPECT_EQ(command.error, withShellQuotes(c.line));
         EXPECT_TRUE(command.names.empty());
     }
 }
