@@ -78,9 +78,14 @@ struct FileState {
 // The state of an open file.
 std::error_code stateOf(File& file, FileState& state);
 
+
 // The state of the entry at path, links followed; errc::no_such_file_or_directory
 // when there is none.
 std::error_code stateOfPath(const std::string& path, FileState& state);
+
+// The state of the entry at path itself: a link is not followed, so it
+// shows as FileKind::other, as listFolder shows it.
+std::error_code stateOfEntry(const std::string& path, FileState& state);
 
 // An entry of a folder, with the state of the entry itself: a link is not
 // followed, so it shows as FileKind::other.
