@@ -38,9 +38,9 @@ int run(const Command& command) {
         case Action::watch:
             return status(actions::watch(command));
         case Action::help:
-            return status(actions::printed(usageText()));
+            return status(actions::shown(usageText()));
         case Action::version:
-            return status(actions::printed(versionLine(FSNAP_VERSION)));
+            return status(actions::shown(versionLine(FSNAP_VERSION)));
         case Action::usageError:
             actions::report(command.error);
             return command.errorStatus;

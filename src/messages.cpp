@@ -2,6 +2,7 @@
 // Every text fsnap writes for the user.
 #include "messages.hpp"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstdio>
@@ -346,11 +347,17 @@ std::string nothingToPruneLine(std::string_view name, const std::error_code& rea
 }
 
 std::string historyLines(const std::vector<ListedSnapshot>& snapshots) {
+    // Sizes right-aligned to the widest in this file's list, so that the
+    // paths line up.
+    std::size_t width = 0;
+    for (const auto& snapshot : snapshots) width = std::max(width, std::to_string(snapshot.info.size).size());
     std::string out;
     for (const auto& snapshot : snapshots) {
         out += localDate(snapshot.taken);
         out += "  ";
-        out += std::to_string(snapshot.info.size);
+        const std::string size = std::to_string(snapshot.info.size);
+        out.append(width - size.size(), ' ');
+        out += size;
         out += "  ";
         out += snapshot.info.path;
         if (snapshot.sameAsNow) out += "  (same as now)";

@@ -12,6 +12,16 @@ void report(const std::string& lines) { platform::writeErr(lines); }
 
 bool printed(std::string_view text) {
     if (auto ec = platform::writeOut(text)) {
+        if (platform::readerGone(ec)) return true;
+        report(outputFailureLine(ec));
+        return false;
+    }
+    return true;
+}
+
+bool shown(std::string_view text, int goneStatus) {
+    if (auto ec = platform::writeOut(text)) {
+        if (platform::readerGone(ec)) platform::endForGoneReader(goneStatus);
         report(outputFailureLine(ec));
         return false;
     }

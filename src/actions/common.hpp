@@ -18,9 +18,16 @@ inline const std::string watchList = "._";
 // Writes one failure line (or two) to standard error.
 void report(const std::string& lines);
 
-// Prints text that is the action's answer: output that cannot be written
-// is a failure, reported.
+// Prints what an action that changes things has done: output that cannot
+// be written is a failure, reported; a reader that has gone away is none,
+// and the work goes on quietly.
 bool printed(std::string_view text);
+
+// Prints the answer of an action that only shows something (--list,
+// --diff, --help, --version): output that cannot be written is a failure,
+// reported; a reader that has gone away ends fsnap at once and quietly, as
+// it ends diff (platform::endForGoneReader with goneStatus).
+bool shown(std::string_view text, int goneStatus = 1);
 
 // The names the command works on: its own, or every line of the watch list
 // when it gives none. False (reported) when the watch list cannot be read

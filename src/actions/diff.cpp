@@ -20,7 +20,7 @@ bool diffOne(const std::string& name, bool& differ) {
             return true;
         case DiffOutcome::Kind::different:
             differ = true;
-            return printed(outcome.text);
+            return shown(outcome.text, 2);
         case DiffOutcome::Kind::failed:
             break;
     }

@@ -30,7 +30,7 @@ bool list(const Command& command) {
         std::string out = historyLines(outcome.snapshots);
         if (headed) out.insert(0, (first ? "" : "\n") + historyHeading(name, item.deleted));
         first = false;
-        ok = printed(out) && ok;
+        ok = shown(out) && ok;
     }
     return ok;
 }

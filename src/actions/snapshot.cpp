@@ -11,9 +11,19 @@ namespace fsnap::actions {
 namespace {
 
 // Takes one snapshot of the file name and, with --keep, thins its history;
-// false when anything failed.
-bool snapshotOne(const std::string& name, const Command& command) {
-    const TakeOutcome outcome = takeAndKeep(name, {command.changed}, command.keep);
+// false when anything failed. progress is the list mode's line for it,
+// printed before the copy; with --changed only when a copy is needed, so
+// that a run that finds nothing changed prints nothing.
+bool snapshotOne(const std::string& name, const Command& command, const std::string& progress) {
+    TakeInSteps take(name, {command.changed}, command.keep);
+    // Progress goes out in one unbuffered write before the copy starts, with
+    // the name as written; a reader that went away is no reason to stop.
+    const auto showProgress = [&] {
+        if (!progress.empty()) platform::writeOut(progress);
+    };
+    if (!command.changed) showProgress();
+    if (take.copyNeeded() && command.changed) showProgress();
+    const TakeOutcome outcome = take.finish();
     if (outcome.refused) {
         report(refusedNameLine(name, outcome.refused));
         return false;
@@ -58,11 +68,9 @@ bool snapshot(const Command& command) {
             if (command.keep) ok = keepDeleted(item.name, *command.keep) && ok;
             continue;
         }
-        // Progress goes out in one unbuffered write before the snapshot
-        // starts, with the name as written; a reader that went away is no
-        // reason to stop.
-        if (fromList) platform::writeOut(progressLine(item.entry, item.name));
-        ok = snapshotOne(item.name, command) && ok;
+        ok =
+            snapshotOne(item.name, command, fromList ? progressLine(item.entry, item.name) : std::string()) &&
+            ok;
     }
     return ok;
 }

@@ -17,7 +17,10 @@ namespace {
 // The path goes out in one write the moment the snapshot is made, so that a
 // reader at the other end of a pipe sees it at once.
 void snapshotIfChanged(const std::string& name, const SnapshotTarget& target, const Command& command) {
-    const TakeOutcome outcome = takeAndKeep(target, {.onlyIfChanged = true}, command.keep);
+    // Two saves that settle within one second are two versions: the second
+    // never replaces the first, it takes the next free second.
+    const TakeOutcome outcome =
+        takeAndKeep(target, {.onlyIfChanged = true, .neverReplace = true}, command.keep);
     switch (outcome.snapshot.kind) {
         case SnapshotOutcome::Kind::made:
         case SnapshotOutcome::Kind::replaced:

@@ -7,10 +7,11 @@
 #include <utility>
 #include <vector>
 
+#include "diff/unified_diff.hpp"
 #include "files/file_data.hpp"
 #include "files/history.hpp"
 #include "files/naming.hpp"
-#include "files/unified_diff.hpp"
+#include "files/snapshot_time.hpp"
 #include "platform/platform.hpp"
 
 namespace fsnap {
@@ -24,6 +25,25 @@ DiffOutcome failed(Side side, std::error_code error, std::string snapshot = {}) 
     outcome.snapshot = std::move(snapshot);
     outcome.failure = {side, error};
     return outcome;
+}
+
+// The header label of name, modified at the time given (nanoseconds since
+// 1970), in the local time zone.
+std::string labelAt(std::string_view name, std::int64_t modified) {
+    const std::int64_t seconds = secondsOf(modified);
+    const platform::LocalTime local = platform::localTimeAt(seconds);
+    const std::int64_t asUtc = dayNumber(local.year, local.month, local.day) * 86'400 +
+                               std::int64_t{local.hour} * 3600 + std::int64_t{local.minute} * 60 +
+                               local.second;
+    HeaderTime time{local.year,
+                    local.month,
+                    local.day,
+                    local.hour,
+                    local.minute,
+                    local.second,
+                    static_cast<long>(modified - seconds * nanosecondsPerSecond),
+                    static_cast<int>((asUtc - seconds) / 60)};
+    return headerLabel(name, time);
 }
 
 // Reads the open file and the snapshot at snapshotPath and compares them.
@@ -58,7 +78,8 @@ DiffOutcome compare(platform::File& file, const platform::FileState& state, cons
         outcome.kind = Kind::different;
         outcome.text = looksBinary(then) || looksBinary(now)
                            ? binaryDiffLine(snapshotPath, fileLabel)
-                           : unifiedDiff(then, now, snapshotPath, fileLabel);
+                           : unifiedDiff(then, now, labelAt(snapshotPath, snapshotState.modified),
+                                         labelAt(fileLabel, state.modified));
     }
     return outcome;
 }

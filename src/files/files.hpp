@@ -1,10 +1,16 @@
 // SPDX-License-Identifier: MIT
-// fsnap's file services: the watch list, the durable copy and the snapshot
-// (the history and the restore have headers of their own). Each
-// operation opens and closes its own files and returns its first failure as a
-// std::error_code (empty on success); none prints or throws.
+// fsnap's file services: what the actions call, and where the snapshot's own
+// rules live (naming.hpp: its folder and path; stamp.hpp and
+// snapshot_time.hpp: its stamp and time; file_data.hpp: "same bytes"). This
+// header holds the watch list, the durable copy, the snapshot and fsnap's
+// error codes; each other service has a header of its own (take, history,
+// list, prune, restore, diff, watch). Each operation opens and closes its own
+// files and returns its first failure as a std::error_code (empty on
+// success), or an outcome that says how it ended; none prints or throws.
 #pragma once
 
+#include <memory>
+#include <optional>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -114,6 +120,28 @@ struct SnapshotOptions {
 // snapshot is kept and a later second's stamp is used. On failure the disk
 // is left as it was found, a folder made for this snapshot included.
 SnapshotOutcome takeSnapshot(const SnapshotTarget& target, const SnapshotOptions& options = {});
+
+class Snapshot;
+
+// takeSnapshot in two steps, for a caller that acts between the comparison
+// and the copy (list mode's progress line with --changed): compare checks
+// the source and, with onlyIfChanged, compares it with the newest snapshot,
+// giving the outcome when that settles it (skipped or failed); copy takes
+// the rest of the steps, and is called only when compare gave nothing.
+// target and options must outlive it.
+class SnapshotInSteps {
+public:
+    SnapshotInSteps(const SnapshotTarget& target, const SnapshotOptions& options);
+    ~SnapshotInSteps();
+    SnapshotInSteps(const SnapshotInSteps&) = delete;
+    SnapshotInSteps& operator=(const SnapshotInSteps&) = delete;
+
+    std::optional<SnapshotOutcome> compare();
+    SnapshotOutcome copy();
+
+private:
+    std::unique_ptr<Snapshot> snapshot_;
+};
 
 }  // namespace fsnap
 

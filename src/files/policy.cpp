@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: MIT
+// Keep policies: reading one from its text, and which snapshots it keeps.
 #include "files/policy.hpp"
 
 #include <chrono>

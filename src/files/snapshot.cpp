@@ -2,6 +2,7 @@
 // One snapshot, step by step: check the source, make the folder, copy into a
 // pending file, check the source did not change, sync, name it, sync the
 // folder. Whatever fails, the disk is left as it was found.
+#include <memory>
 #include <optional>
 
 #include "files/change_check.hpp"
@@ -50,6 +51,9 @@ bool sameMomentAs(const platform::FileState& existing, std::int64_t begun, std::
     return existing.kind == platform::FileKind::regular && sameMoment(existing.modified, begun, now);
 }
 
+}  // namespace
+
+// The steps of one snapshot, with what they hand on to each other.
 class Snapshot {
 public:
     Snapshot(const SnapshotTarget& target, const SnapshotOptions& options)
@@ -65,18 +69,27 @@ public:
     Snapshot(const Snapshot&) = delete;
     Snapshot& operator=(const Snapshot&) = delete;
 
-    SnapshotOutcome take() {
-        const std::string stamp = dateTimeNow();
+    // The steps up to the copy: the stamp, the source opened and, with
+    // onlyIfChanged, compared with the newest snapshot. An outcome when that
+    // settles it (skipped or failed); nothing when the copy is to follow.
+    std::optional<SnapshotOutcome> begin() {
+        stamp_ = dateTimeNow();
         // Proven unchanged: the source is not even opened.
         if (options_.onlyIfChanged)
-            if (auto newest = provenKept()) return {Kind::skipped, *newest, {}};
-        platform::FileState before;
-        if (auto ec = openPlainFile(target_.source, source_, before)) return failed(fail(Side::source, ec));
+            if (auto newest = provenKept()) return SnapshotOutcome{Kind::skipped, *newest, {}};
+        if (auto ec = openPlainFile(target_.source, source_, before_)) return failed(fail(Side::source, ec));
         if (options_.onlyIfChanged) {
             std::string newest;
-            if (auto failure = keptAlready(before, newest)) return failed(*failure);
-            if (!newest.empty()) return {Kind::skipped, newest, {}};
+            if (auto failure = keptAlready(before_, newest)) return failed(*failure);
+            if (!newest.empty()) return SnapshotOutcome{Kind::skipped, newest, {}};
         }
+        return std::nullopt;
+    }
+
+    // The rest, once begin has returned nothing.
+    SnapshotOutcome finish() {
+        const std::string& stamp = stamp_;
+        const platform::FileState& before = before_;
         if (!platform::nameFits(target_.parent, snapshotFileName(stamp, target_.name)))
             return failed(fail(Side::other, Error::nameTooLong));
         if (auto ec = makeFolder(target_.folder, madeFolder_)) return failed(fail(Side::folder, ec));
@@ -225,6 +238,8 @@ private:
 
     const SnapshotTarget& target_;
     const SnapshotOptions& options_;
+    std::string stamp_;
+    platform::FileState before_;
     std::string path_;
     bool replaced_ = false;
     platform::File source_;
@@ -233,11 +248,19 @@ private:
     std::int64_t begun_ = 0;
 };
 
-}  // namespace
-
 SnapshotOutcome takeSnapshot(const SnapshotTarget& target, const SnapshotOptions& options) {
-    Snapshot snapshot(target, options);
-    return snapshot.take();
+    SnapshotInSteps snapshot(target, options);
+    if (auto settled = snapshot.compare()) return *settled;
+    return snapshot.copy();
 }
+
+SnapshotInSteps::SnapshotInSteps(const SnapshotTarget& target, const SnapshotOptions& options)
+    : snapshot_(std::make_unique<Snapshot>(target, options)) {}
+
+SnapshotInSteps::~SnapshotInSteps() = default;
+
+std::optional<SnapshotOutcome> SnapshotInSteps::compare() { return snapshot_->begin(); }
+
+SnapshotOutcome SnapshotInSteps::copy() { return snapshot_->finish(); }
 
 }  // namespace fsnap

@@ -37,4 +37,26 @@ TakeOutcome takeAndKeep(const SnapshotTarget& target, const SnapshotOptions& opt
 TakeOutcome takeAndKeep(std::string_view name, const SnapshotOptions& options,
                         const std::optional<Policy>& keep);
 
+// takeAndKeep of a name in two steps, for a caller that prints between the
+// comparison and the copy: copyNeeded says whether a snapshot is to be
+// copied now (false when the name was refused, or the comparison found the
+// newest snapshot holding the file's bytes, or failed); finish copies it
+// when so and thins the history.
+class TakeInSteps {
+public:
+    TakeInSteps(std::string_view name, const SnapshotOptions& options, std::optional<Policy> keep);
+    TakeInSteps(const TakeInSteps&) = delete;
+    TakeInSteps& operator=(const TakeInSteps&) = delete;
+
+    bool copyNeeded();
+    TakeOutcome finish();
+
+private:
+    TakeOutcome outcome_;
+    SnapshotOptions options_;
+    std::optional<Policy> keep_;
+    std::optional<SnapshotInSteps> snapshot_;
+    std::optional<SnapshotOutcome> settled_;
+};
+
 }  // namespace fsnap

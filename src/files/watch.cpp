@@ -1,4 +1,6 @@
 // SPDX-License-Identifier: MIT
+// --watch: the settle schedule, the table of watched files, the watch list
+// followed, and the loop that joins them to the change notifications.
 #include "files/watch.hpp"
 
 #include <algorithm>

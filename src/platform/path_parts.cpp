@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: MIT
+// A path's folder and last part, by the platform's separators.
 #include "platform/path_parts.hpp"
 
 #include "platform/platform.hpp"

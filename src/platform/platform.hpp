@@ -1,15 +1,22 @@
 // SPDX-License-Identifier: MIT
 // The thin layer between fsnap and the operating system. Everything that
 // differs between POSIX and Windows lives behind this header (and the
-// clean-up on interrupt in interrupts.hpp, which it includes). Each concern
-// has a file per system, which CMake picks: files_*.cpp (file system calls),
-// pending_*.cpp (the pending file), interrupts_*.cpp, fast_copy_*.cpp and
-// process_*.cpp (arguments, output, clock); posix_support.hpp and
-// windows_support.hpp hold what one system's files share. Rules that need
-// no system call are pure functions in files of their own (utf.hpp,
-// windows_paths.hpp, windows_command_line.hpp). Paths are UTF-8 everywhere.
-// Errors are std::error_code: generic category from errno on POSIX, system
-// category from GetLastError() on Windows, so message() is the system's text.
+// clean-up on interrupt in interrupts.hpp, which it includes, and the change
+// notifications in notifications.hpp). Each concern has a file per system
+// (_posix, _linux, _windows, or _none where the system lacks it), which CMake
+// picks: files_* (file system calls), listing_* (a folder's entries), links_*
+// (where a link leads), pending_* (the pending file), interrupts_*,
+// fast_copy_* (the system's own copy), shared_data_* (clones), calendar_*
+// (local dates and times), process_* (arguments, output, error texts, the
+// clock) and notifications_*; held_files_windows.cpp and
+// protection_windows.cpp have no POSIX side. file.cpp (the handle) and
+// hidden_names.cpp serve both systems; posix_support.hpp and
+// windows_support.hpp hold what one system's files share. Rules that need no
+// system call are pure functions in files of their own (path_parts.hpp,
+// utf.hpp, windows_paths.hpp, windows_command_line.hpp). Paths are UTF-8
+// everywhere. Errors are std::error_code: generic category from errno on
+// POSIX, system category from GetLastError() on Windows, so message() is the
+// system's text.
 #pragma once
 
 #include <cstddef>
@@ -302,5 +309,13 @@ std::string errorText(const std::error_code& ec);
 // bytes unchanged (no CR added).
 std::error_code writeOut(std::string_view text);
 std::error_code writeErr(std::string_view text);
+
+// Whether a failed write to standard output means that its reader has gone
+// away (fsnap ... | head -1): a closed pipe.
+bool readerGone(const std::error_code& ec);
+
+// Ends fsnap at once and quietly, as a reader that went away ends diff or
+// cat: killed by SIGPIPE where the system has it, else with status.
+[[noreturn]] void endForGoneReader(int status);
 
 }  // namespace fsnap::platform

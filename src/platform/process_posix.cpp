@@ -63,4 +63,14 @@ std::error_code writeOut(std::string_view text) { return writeText(STDOUT_FILENO
 
 std::error_code writeErr(std::string_view text) { return writeText(STDERR_FILENO, text); }
 
+bool readerGone(const std::error_code& ec) { return ec == std::errc::broken_pipe; }
+
+void endForGoneReader(int status) {
+    // prepareProcess ignores SIGPIPE so that a run taking snapshots goes on;
+    // an action that only shows something ends as diff does, by the signal.
+    std::signal(SIGPIPE, SIG_DFL);
+    ::raise(SIGPIPE);
+    ::_exit(status);
+}
+
 }  // namespace fsnap::platform

@@ -94,4 +94,13 @@ std::error_code writeOut(std::string_view text) { return writeText(STD_OUTPUT_HA
 
 std::error_code writeErr(std::string_view text) { return writeText(STD_ERROR_HANDLE, text); }
 
+bool readerGone(const std::error_code& ec) {
+    return ec == systemError(ERROR_NO_DATA) || ec == systemError(ERROR_BROKEN_PIPE);
+}
+
+void endForGoneReader(int status) {
+    // Windows has no SIGPIPE: the status says it.
+    ::ExitProcess(static_cast<UINT>(status));
+}
+
 }  // namespace fsnap::platform

@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: MIT
+// UTF-8 and UTF-16, decoded and converted.
 #include "platform/utf.hpp"
 
 namespace fsnap::platform {

@@ -3,6 +3,7 @@
 // reading, nothing else; sizes are compared before any byte is read, and
 // the bytes only up to the first block that differs; a clone is known to be
 // equal without reading it, and a clone written to since is not.
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -65,8 +66,8 @@ long long bytesReadFrom(const std::string& log, const std::string& name) {
     return total;
 }
 
-// Unchanged, in list mode: the progress line is the only thing written; no
-// file is created, named, removed or synced, no folder made.
+// Unchanged, in list mode: nothing is written, not even the progress line;
+// no file is created, named, removed or synced, no folder made.
 TEST_F(ChangedCalls, AnUnchangedFileWritesNothing) {
     const std::string bytes = patternBytes(std::size_t{1} << 20);
     writeFile("._", "f.bin\n");
@@ -77,14 +78,30 @@ TEST_F(ChangedCalls, AnUnchangedFileWritesNothing) {
                   "openat,open,creat,write,pwrite64,writev,fsync,fdatasync,sync,syncfs,linkat,link,"
                   "rename,renameat,renameat2,mkdir,mkdirat,unlink,unlinkat,rmdir,ftruncate,"
                   "copy_file_range,ioctl,fallocate,fchmod");
-    EXPECT_EQ(countLines(log, "write("), 1) << log;
-    EXPECT_EQ(countLines(log, "write(1<"), 1) << log;
+    EXPECT_EQ(countLines(log, "write("), 0) << log;
     for (const char* absent : {"O_TMPFILE",  "O_CREAT",    "O_WRONLY", "O_RDWR",     "fsync(",
                                "fdatasync(", "sync(",      "link(",    "linkat(",    "rename",
                                "mkdir",      "unlink",     "rmdir",    "ftruncate(", "copy_file_range(",
                                "FICLONE",    "fallocate(", "fchmod(",  "pwrite64(",  "writev("})
         EXPECT_EQ(countLines(log, absent), 0) << absent << " in\n" << log;
     EXPECT_EQ(test::listFolder("_f.bin").size(), 1u);
+}
+
+// Changed, in list mode: the progress line goes out after the comparison
+// with the newest snapshot and before the pending file is made.
+TEST_F(ChangedCalls, TheProgressLineFollowsTheComparisonAndPrecedesTheCopy) {
+    writeFile("._", "f.bin\n");
+    writeFile("f.bin", "new bytes");
+    const std::string planted = plantSnapshot("f.bin", "2024-03-04 10:00:00", "old bytes");
+    const std::string log = tracedLog({"--changed"}, "openat,read,write");
+    const auto compared = log.find(fs::path(planted).filename().string() + ">");
+    const auto progress = log.find("write(1<");
+    const auto pending = std::min(log.find("O_TMPFILE"), log.find("O_CREAT"));
+    ASSERT_NE(compared, std::string::npos) << log;
+    ASSERT_NE(progress, std::string::npos) << log;
+    EXPECT_LT(compared, progress) << log;
+    EXPECT_LT(progress, pending) << log;
+    EXPECT_EQ(countLines(log, "write(1<"), 1) << log;
 }
 
 // A file whose size differs from its newest snapshot's is snapshotted

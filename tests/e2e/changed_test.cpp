@@ -134,8 +134,9 @@ TEST_F(Changed, TheNewestIsTheLastByItsStamp) {
     EXPECT_EQ(snapshotsOf("f.txt").size(), 2u);
 }
 
-// In list mode every entry prints its progress line, snapshotted or not.
-TEST_F(Changed, ListModePrintsEveryProgressLine) {
+// In list mode an entry's progress line is printed only when a snapshot of
+// it is taken, so a scheduled run that finds nothing changed prints nothing.
+TEST_F(Changed, ListModePrintsTheLinesOfWhatItSnapshots) {
     writeFile("._", "same.txt\nnew.txt\nfresh.txt\n");
     writeFile("same.txt", "same");
     writeFile("new.txt", "new");
@@ -144,8 +145,13 @@ TEST_F(Changed, ListModePrintsEveryProgressLine) {
     plantSnapshot("new.txt", "2024-03-04 10:00:00", "old");
     const auto result = run({"--changed"});
     EXPECT_EQ(result.exitCode, 0) << result.err;
-    EXPECT_EQ(result.out, "0 same.txt\n1 new.txt\n2 fresh.txt\n");
+    EXPECT_EQ(result.out, "1 new.txt\n2 fresh.txt\n");
     EXPECT_EQ(result.err, "");
+
+    const auto again = run({"--changed"});
+    EXPECT_EQ(again.exitCode, 0) << again.err;
+    EXPECT_EQ(again.out, "");
+    EXPECT_EQ(again.err, "");
     EXPECT_EQ(snapshotsOf("same.txt").size(), 1u);
     EXPECT_EQ(snapshotsOf("new.txt").size(), 2u);
     EXPECT_EQ(snapshotsOf("fresh.txt").size(), 1u);

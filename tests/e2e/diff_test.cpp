@@ -1,7 +1,11 @@
 // SPDX-License-Identifier: MIT
 // fsnap --diff: a file against its newest snapshot, or a snapshot against its
 // file, as unified diffs that patch applies; the exit status as diff's.
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -9,6 +13,7 @@
 
 #include "file_bytes.hpp"
 #include "patch_program.hpp"
+#include "platform/platform.hpp"
 #include "process.hpp"
 #include "scoped_temp_dir.hpp"
 #include "system_behaviour.hpp"
@@ -39,11 +44,38 @@ protected:
     test::ScopedTempDir dir_;
 };
 
+// The time a header line shows for a file modified at a whole second: the
+// local date and time with nine digits of fraction and the zone's offset,
+// in this process's time zone, which fsnap shares.
+std::string headerTime(long long seconds) {
+    const platform::LocalTime local = platform::localTimeAt(seconds);
+    using namespace std::chrono;
+    const long long asUtc =
+        sys_days{year{local.year} / local.month / local.day}.time_since_epoch().count() * 86400LL +
+        local.hour * 3600LL + local.minute * 60LL + local.second;
+    const long long offset = (asUtc - seconds) / 60;
+    char text[64];
+    std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d.000000000 %c%02lld%02lld", local.year,
+                  local.month, local.day, local.hour, local.minute, local.second, offset < 0 ? '-' : '+',
+                  std::llabs(offset) / 60, std::llabs(offset) % 60);
+    return text;
+}
+
+// The two header lines of a diff from the snapshot to the file, each
+// modified at the whole second given.
+std::string headers(const std::string& snapshot, long long snapshotTime, const std::string& file,
+                    long long fileTime) {
+    return "--- " + snapshot + "\t" + headerTime(snapshotTime) + "\n+++ " + file + "\t" +
+           headerTime(fileTime) + "\n";
+}
+
 std::string numberedLines(int count) {
     std::string text;
     for (int i = 1; i <= count; ++i) text += "line " + std::to_string(i) + "\n";
     return text;
 }
+
+const std::string timePattern = R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\.\d{9} [+-]\d{4})";
 
 TEST_F(Diff, PatchTurnsTheSnapshotIntoTheFile) {
     if (const std::string why = test::patchUnavailable(); !why.empty()) GTEST_SKIP() << why;
@@ -76,12 +108,32 @@ TEST_F(Diff, PatchTurnsTheSnapshotIntoTheFile) {
         const auto run = runFsnap({"--diff", name});
         EXPECT_EQ(run.exitCode, 1);
         EXPECT_EQ(run.err, "");
-        EXPECT_EQ(run.out.rfind("--- " + snapshot + "\n+++ " + name + "\n@@ -", 0), 0u) << run.out;
+        EXPECT_TRUE(
+            std::regex_search(run.out, std::regex("^--- " + snapshot + "\t" + timePattern + "\n\\+\\+\\+ " +
+                                                  name + "\t" + timePattern + "\n@@ -")))
+            << run.out;
         writeFile("change.diff", run.out);
         ASSERT_TRUE(test::applyWithPatch(snapshot, "change.diff", "patched")) << run.out;
         EXPECT_EQ(readFile("patched"), c.now);
         EXPECT_EQ(readFile(snapshot), c.then);
     }
+}
+
+// The header carries a tab after the name, so "patch -p0 < change.diff"
+// finds a file whose name has spaces and letters beyond ASCII: the change
+// since the snapshot, made again after the file went back to it.
+TEST_F(Diff, PatchFindsTheFileByTheHeaders) {
+    if (const std::string why = test::patchUnavailable(); !why.empty()) GTEST_SKIP() << why;
+    const std::string name = "r\xC3\xA9sum\xC3\xA9 final.txt";
+    writeFile(fs::u8path(name), "one\ntwo\n");
+    snapshotOf(name);
+    writeFile(fs::u8path(name), "one\n2\nthree\n");
+    const auto run = runFsnap({"--diff", name});
+    EXPECT_EQ(run.exitCode, 1) << run.err;
+    writeFile("change.diff", run.out);
+    writeFile(fs::u8path(name), "one\ntwo\n");
+    ASSERT_TRUE(test::applyByHeaders("change.diff")) << run.out;
+    EXPECT_EQ(readFile(fs::u8path(name)), "one\n2\nthree\n");
 }
 
 TEST_F(Diff, ExitStatusZeroWhenSameOneWhenDifferentTwoOnTrouble) {
@@ -90,12 +142,15 @@ TEST_F(Diff, ExitStatusZeroWhenSameOneWhenDifferentTwoOnTrouble) {
     writeFile("changed.txt", "old\n");
     const std::string changedSnapshot = snapshotOf("changed.txt");
     writeFile("changed.txt", "new\n");
+    test::setModifiedTime(changedSnapshot, 1'700'000'000);
+    test::setModifiedTime("changed.txt", 1'700'000'123);
     writeFile("fresh.txt", "never snapshotted\n");
     writeFile("gone.txt", "deleted after its snapshot\n");
     snapshotOf("gone.txt");
     fs::remove("gone.txt");
 
-    const std::string changedDiff = "--- " + changedSnapshot + "\n+++ changed.txt\n@@ -1 +1 @@\n-old\n+new\n";
+    const std::string changedDiff =
+        headers(changedSnapshot, 1'700'000'000, "changed.txt", 1'700'000'123) + "@@ -1 +1 @@\n-old\n+new\n";
     const std::string noSnapshots = "fsnap: cannot compare 'fresh.txt': has no snapshots\n";
     const std::string goneMissing = "fsnap: cannot read 'gone.txt': " + noSuchFile + "\n";
     const struct {
@@ -160,21 +215,21 @@ TEST_F(Diff, ASnapshotIsComparedWithItsFile) {
     // Copied without their times: the stamps date them, the second newer.
     plantFile("docs/_plan.md/69.01.01.10.00.00_plan.md", "first\nplan\n", 1000000000);
     plantFile("docs/_plan.md/69.01.02.10.00.00_plan.md", "second\nplan\n", 1000000000);
-    writeFile("docs/plan.md", "third\nplan\n");
+    plantFile("docs/plan.md", "third\nplan\n", 1000000060);
 
     const auto older = runFsnap({"--diff", "docs/_plan.md/69.01.01.10.00.00_plan.md"});
     EXPECT_EQ(older.exitCode, 1);
     EXPECT_EQ(older.out,
-              "--- docs/_plan.md/69.01.01.10.00.00_plan.md\n+++ docs/plan.md\n@@ -1,2 +1,2 @@\n"
-              "-first\n+third\n plan\n");
+              headers("docs/_plan.md/69.01.01.10.00.00_plan.md", 1000000000, "docs/plan.md", 1000000060) +
+                  "@@ -1,2 +1,2 @@\n-first\n+third\n plan\n");
     EXPECT_EQ(older.err, "");
 
     // The file alone is compared with its newest snapshot.
     const auto newest = runFsnap({"--diff", "docs/plan.md"});
     EXPECT_EQ(newest.exitCode, 1);
     EXPECT_EQ(newest.out,
-              "--- docs/_plan.md/69.01.02.10.00.00_plan.md\n+++ docs/plan.md\n@@ -1,2 +1,2 @@\n"
-              "-second\n+third\n plan\n");
+              headers("docs/_plan.md/69.01.02.10.00.00_plan.md", 1000000000, "docs/plan.md", 1000000060) +
+                  "@@ -1,2 +1,2 @@\n-second\n+third\n plan\n");
 
     // A snapshot of the file's present bytes is the same.
     writeFile("docs/_plan.md/69.01.03.10.00.00_plan.md", "third\nplan\n");

@@ -88,12 +88,13 @@ TEST_F(List, OldestFirstByWhenTakenWithSizesAndTheSameAsNowMark) {
     EXPECT_EQ(run.exitCode, 0) << run.err;
     EXPECT_EQ(run.err, "");
     std::string want;
+    // Sizes right-aligned to the widest, 16.
     const auto line = [&](long long taken, std::size_t size, const std::string& name, bool same = false) {
-        want += localDate(taken) + "  " + std::to_string(size) + "  _notes.md/" + name +
+        want += localDate(taken) + "  " + (size < 10 ? " " : "") + std::to_string(size) + "  _notes.md/" + name +
                 (same ? "  (same as now)" : "") + "\n";
     };
     // The copied snapshot's moment is its stamp read as a local time.
-    const std::string copiedLine = "2023-01-10 08:00:00  7  _notes.md/66.01.10.08.00.00_notes.md\n";
+    const std::string copiedLine = "2023-01-10 08:00:00   7  _notes.md/66.01.10.08.00.00_notes.md\n";
     want += copiedLine;
     line(snapshots[1].taken, 9, names[1], true);
     line(snapshots[2].taken, 15, names[2]);
@@ -123,8 +124,8 @@ TEST_F(List, DatesInTheLocalZoneAcrossTheRepeatedHourAndAnotherZone) {
     const auto run = runFsnap({"--list", "a.txt"}, berlin);
     EXPECT_EQ(run.exitCode, 0) << run.err;
     EXPECT_EQ(run.out,
-              "2026-06-01 12:00:00  8  _a.txt/69.06.01.12.00.00_a.txt\n"
-              "2026-07-01 12:00:00  6  _a.txt/69.07.01.12.00.00_a.txt\n"
+              "2026-06-01 12:00:00   8  _a.txt/69.06.01.12.00.00_a.txt\n"
+              "2026-07-01 12:00:00   6  _a.txt/69.07.01.12.00.00_a.txt\n"
               "2026-10-25 02:45:00  10  _a.txt/69.10.25.02.45.00_a.txt\n"
               "2026-10-25 02:30:00  11  _a.txt/69.10.25.02.30.00_a.txt\n");
     EXPECT_EQ(run.err, "");

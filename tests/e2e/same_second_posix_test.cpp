@@ -6,6 +6,7 @@
 // dated against it.
 #include <sys/stat.h>
 
+#include <csignal>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -91,6 +92,66 @@ TEST_F(SameSecond, CountsFromTheSecondBeforeTheSnapshotBegan) {
         }
         EXPECT_EQ(pendingFilesLeft(), Names{});
     }
+}
+
+// Two saves that settle within one second under --watch are both kept: the
+// second takes the next second's name, waiting for that second to come, and
+// each path is printed once. fsnap's clock stands still at one second, read
+// from a file the test rewrites; strace holds fsnap where it waits for saves
+// (the first snapshot is taken by then) and where it waits for the next
+// second, and only then does the test move the clock on; the second path's
+// write is the last step before the interrupt.
+TEST_F(SameSecond, WatchKeepsTwoSavesOfOneSecond) {
+    if (const std::string why = test::straceUnavailable(); !why.empty()) GTEST_SKIP() << why;
+    auto clock = test::frozenClock(test::frozenTime, "UTC");
+    if (!clock) GTEST_SKIP() << test::clockUnavailable;
+    const std::string clockFile = (fs::current_path() / "clock").string();
+    writeFile(clockFile, std::to_string(test::frozenTime));
+    clock->erase("FAKETIME");
+    (*clock)["FAKETIME_TIMESTAMP_FILE"] = clockFile;
+    (*clock)["FAKETIME_NO_CACHE"] = "1";
+    // The settle time is measured on the monotonic clock, which runs on.
+    (*clock)["DONT_FAKE_MONOTONIC"] = "1";
+    (*clock)["FAKETIME_DONT_FAKE_MONOTONIC"] = "1";
+
+    TracedOptions options;
+    options.environment = *clock;
+    // Each path goes out in a write of its own, the only writes --watch
+    // makes; the clock's library writes before fsnap starts, as many times
+    // as before --version's line.
+    int startWrites = 0;
+    {
+        options.strace = {"-e", "trace=write"};
+        TracedRun version({"--version"}, options);
+        version.finish();
+        const std::string log = version.log();
+        startWrites = test::countLines(log.substr(0, log.find("write(1, \"fsnap ")), "write(");
+    }
+    writeFile("n.md", "first save");
+    options.strace.clear();
+    // The second path's write is the last step before the interrupt.
+    for (const auto& hold : {holdAt("poll"), holdAt("clock_nanosleep"), holdAt("write", startWrites + 2)})
+        options.strace.insert(options.strace.end(), hold.begin(), hold.end());
+    TracedRun run({"--watch", "--settle", "0.1", "n.md"}, options);
+    ASSERT_TRUE(run.waitUntilHeld()) << run.log();
+    const std::string first = frozenStamp + "_n.md";
+    EXPECT_EQ(listFolder("_n.md"), Names{first});
+    writeFile("n.md", "second save");
+    run.resume();
+    ASSERT_TRUE(run.waitUntilHeld()) << run.log();
+    // Its name is taken by the first save's snapshot, which stays.
+    EXPECT_EQ(listFolder("_n.md"), Names{first});
+    writeFile(clockFile, std::to_string(test::frozenTime + 1));
+    run.resume();
+    const std::string second = "67.03.01.23.30.01_n.md";
+    ASSERT_TRUE(run.waitUntilHeld()) << run.log();
+    run.signal(SIGINT);
+    run.resume();
+    const auto result = run.finish();
+    EXPECT_EQ(result.out, "_n.md/" + first + "\n_n.md/" + second + "\n") << result.err;
+    EXPECT_EQ(listFolder("_n.md"), (Names{first, second}));
+    EXPECT_EQ(readFile("_n.md/" + first), "first save");
+    EXPECT_EQ(readFile("_n.md/" + second), "second save");
 }
 
 }  // namespace

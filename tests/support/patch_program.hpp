@@ -15,4 +15,9 @@ std::string patchUnavailable();
 // refused or failed.
 bool applyWithPatch(const std::string& old, const std::string& diff, const std::string& out);
 
+// Applies the unified diff in the file diff with patch -p0 in the current
+// folder, patch choosing the file from the diff's header lines as a user's
+// "patch -p0 < change.diff" does; false when patch refused or failed.
+bool applyByHeaders(const std::string& diff);
+
 }  // namespace fsnap::test

@@ -19,4 +19,10 @@ bool applyWithPatch(const std::string& old, const std::string& diff, const std::
     return std::system(command.c_str()) == 0;
 }
 
+bool applyByHeaders(const std::string& diff) {
+    const std::string command =
+        "patch -p0 --quiet --batch --no-backup-if-mismatch <" + shellWord(diff) + " >/dev/null 2>&1";
+    return std::system(command.c_str()) == 0;
+}
+
 }  // namespace fsnap::test

@@ -9,4 +9,6 @@ bool applyWithPatch(const std::string& /*old*/, const std::string& /*diff*/, con
     return false;
 }
 
+bool applyByHeaders(const std::string& /*diff*/) { return false; }
+
 }  // namespace fsnap::test

@@ -40,4 +40,13 @@ std::string makeFifo(const std::string& path);
 // here; empty where they can.
 std::string longPathsUntestable();
 
+// How fsnap ends when the reader of its output has gone away during an
+// action that only shows something: killed by SIGPIPE (POSIX), or with the
+// status given (Windows, which has no such signal).
+struct GoneReaderEnd {
+    int exitCode;  // as RunResult has it
+    int signal;
+};
+GoneReaderEnd goneReaderEnd(int status);
+
 }  // namespace fsnap::test

@@ -2,6 +2,7 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <csignal>
 #include <system_error>
 
 #include "system_behaviour.hpp"
@@ -37,5 +38,7 @@ std::string makeFifo(const std::string& path) {
 std::string longPathsUntestable() { return {}; }
 
 bool timeZoneFromEnvironment() { return true; }
+
+GoneReaderEnd goneReaderEnd(int /*status*/) { return {-1, SIGPIPE}; }
 
 }  // namespace fsnap::test

@@ -44,4 +44,6 @@ std::string longPathsUntestable() {
 
 bool timeZoneFromEnvironment() { return false; }
 
+GoneReaderEnd goneReaderEnd(int status) { return {status, 0}; }
+
 }  // namespace fsnap::test

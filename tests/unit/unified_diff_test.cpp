@@ -10,7 +10,8 @@
 #include <gtest/gtest.h>
 
 #include "apply_diff.hpp"
-#include "files/unified_diff.hpp"
+#include "diff/unified_diff.hpp"
+#include "lcs.hpp"
 
 namespace fsnap {
 namespace {
@@ -38,14 +39,7 @@ std::string replaceLine(std::string text, std::size_t number, const std::string&
 std::size_t fewestChanges(const std::string& a, const std::string& b) {
     const std::vector<std::string> x = splitLines(a);
     const std::vector<std::string> y = splitLines(b);
-    std::vector<std::vector<std::size_t>> common(x.size() + 1, std::vector<std::size_t>(y.size() + 1, 0));
-    for (std::size_t i = 1; i <= x.size(); ++i) {
-        for (std::size_t j = 1; j <= y.size(); ++j) {
-            common[i][j] = x[i - 1] == y[j - 1] ? common[i - 1][j - 1] + 1
-                                                : std::max(common[i - 1][j], common[i][j - 1]);
-        }
-    }
-    return x.size() + y.size() - 2 * common[x.size()][y.size()];
+    return x.size() + y.size() - 2 * test::longestCommonSubsequence(x, y);
 }
 
 // Checks that diff turns a into b and has diff -u's shape.
@@ -253,6 +247,46 @@ TEST(LooksBinary, FindsANulInTheFirst8KiB) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.title);
         EXPECT_EQ(looksBinary(c.bytes), c.binary);
+    }
+}
+
+// The header label as diff -u writes it: the name, a tab, the time with
+// nanoseconds and the zone's offset; quotes and C escapes only for a name
+// that patch would misread without them.
+TEST(HeaderLabel, NameTabAndTimeAsDiffWritesThem) {
+    const HeaderTime time{2026, 12, 17, 4, 19, 33, 120'000'005, 60};
+    const struct {
+        const char* title;
+        std::string name;
+        std::string label;
+    } cases[] = {
+        {"plain", "_a.txt/69.12.17.04.19.33_a.txt",
+         "_a.txt/69.12.17.04.19.33_a.txt\t2026-12-17 04:19:33.120000005 +0100"},
+        {"spaces and UTF-8 as they are", "r\xC3\xA9sum\xC3\xA9 final.txt",
+         "r\xC3\xA9sum\xC3\xA9 final.txt\t2026-12-17 04:19:33.120000005 +0100"},
+        {"tab", "a\tb", "\"a\\tb\"\t2026-12-17 04:19:33.120000005 +0100"},
+        {"newline", "a\nb", "\"a\\nb\"\t2026-12-17 04:19:33.120000005 +0100"},
+        {"double quote", "say \"hi\"", "\"say \\\"hi\\\"\"\t2026-12-17 04:19:33.120000005 +0100"},
+        {"backslash", "a\\b", "\"a\\\\b\"\t2026-12-17 04:19:33.120000005 +0100"},
+        {"other control characters in octal", "a\x01\x7f\rb\xC3\xA9",
+         "\"a\\001\\177\\rb\xC3\xA9\"\t2026-12-17 04:19:33.120000005 +0100"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.title);
+        EXPECT_EQ(headerLabel(c.name, time), c.label);
+    }
+    const struct {
+        HeaderTime time;
+        const char* shown;
+    } zones[] = {
+        {{2026, 1, 2, 3, 4, 5, 0, 0}, "2026-01-02 03:04:05.000000000 +0000"},
+        {{1999, 12, 31, 23, 59, 59, 999'999'999, -300}, "1999-12-31 23:59:59.999999999 -0500"},
+        {{2026, 6, 1, 12, 0, 0, 1, 330}, "2026-06-01 12:00:00.000000001 +0530"},
+        {{2026, 6, 1, 12, 0, 0, 0, -570}, "2026-06-01 12:00:00.000000000 -0930"},
+    };
+    for (const auto& z : zones) {
+        SCOPED_TRACE(z.shown);
+        EXPECT_EQ(headerLabel("f", z.time), std::string("f\t") + z.shown);
     }
 }
 

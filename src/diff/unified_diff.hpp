@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 // The difference between two versions of a file, as the unified diff that
-// `diff -u` writes and `patch` applies. Pure functions of bytes in memory.
+// `diff -u` writes and `patch` applies: the lines as codes (line_codes), the
+// search for the changes (search), the hunks (unified_writer). Pure
+// functions of bytes in memory.
 #pragma once
 
 #include <cstddef>
@@ -16,6 +18,26 @@ bool looksBinary(std::string_view bytes);
 // The line reported instead of a diff when two different files are binary:
 // "Binary files OLD and NEW differ", with its LF.
 std::string binaryDiffLine(std::string_view oldLabel, std::string_view newLabel);
+
+// The moment a header line shows: a local date and time, the nanoseconds
+// into its second, and the zone's offset from UTC then, in minutes.
+struct HeaderTime {
+    int year = 1970;
+    int month = 1;
+    int day = 1;
+    int hour = 0;
+    int minute = 0;
+    int second = 0;
+    long nanoseconds = 0;
+    int offsetMinutes = 0;
+};
+
+// A label for the "---" or "+++" line as `diff -u` writes it, so that
+// `patch` reads the name up to the tab: the name, a tab and the time as
+// "YYYY-MM-DD hh:mm:ss.nnnnnnnnn +hhmm". A name holding a tab, a newline, a
+// double quote, a backslash or another control character is written in
+// double quotes with C escapes, as diff writes it and patch reads it.
+std::string headerLabel(std::string_view name, const HeaderTime& time);
 
 struct DiffOptions {
     // How many edit steps one search for a split may take before it settles
