@@ -438,6 +438,13 @@ std::string watchFailureLine(const WatchFailure& failure) {
                 failure.error);
         case Kind::cannotReadList:
             return watchListReadLine(failure.name, failure.error);
+        case Kind::cannotReadFolder:
+            return folderReadLine(failure.folder, failure.error);
+        case Kind::watchLimit:
+            return "fsnap: cannot watch " + std::to_string(failure.count) + " folder" +
+                   (failure.count == 1 ? "" : "s") + " under " + quoteName(failure.name) +
+                   ": the system's limit of watches is reached (raise " + failure.setting +
+                   "); the others are watched\n";
         case Kind::cannotWait:
             break;
     }
