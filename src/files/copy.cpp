@@ -3,6 +3,7 @@
 // that the snapshot shares.
 #include <array>
 
+#include "files/change_check.hpp"
 #include "files/file_data.hpp"
 #include "files/files.hpp"
 #include "platform/path_parts.hpp"
@@ -38,7 +39,8 @@ std::error_code copyData(platform::File& src, platform::File& dst) {
     return copyBytes(src, dst);
 }
 
-std::error_code copyFileContents(const std::string& src, const std::string& dst) {
+std::error_code copyFileContents(const std::string& src, const std::string& dst,
+                                 const platform::FileState* kept) {
     platform::File source;
     if (auto ec = platform::openForReading(src, source)) return ec;
 
@@ -58,6 +60,7 @@ std::error_code copyFileContents(const std::string& src, const std::string& dst)
     }
 
     const std::string folder = platform::parentFolder(target);
+    platform::removeStalePendingFiles(folder);
     {
         // Closed (and on failure removed) before the source, at the end of
         // this block.
@@ -68,6 +71,13 @@ std::error_code copyFileContents(const std::string& src, const std::string& dst)
         // A failed sync is final: the kernel may already have dropped the
         // dirty pages, so a second sync could report success for lost data.
         if (auto ec = platform::syncFile(pending.file())) return ec;
+        // The last look before the rename: bytes written to dst since they
+        // were kept would be lost with it.
+        if (replacing && kept) {
+            platform::FileState now;
+            if (auto ec = platform::stateOfPath(target, now)) return ec;
+            if (sourceChanged(*kept, now)) return Error::changedSinceKept;
+        }
         // Where nothing was, nothing is replaced: a name taken meanwhile
         // (or a link that leads nowhere) is left alone.
         if (auto ec = replacing ? pending.publishOver(target) : pending.publish(target, false)) return ec;

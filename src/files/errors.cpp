@@ -36,6 +36,8 @@ public:
                 return "not a snapshot (a file YY.MM.DD.hh.mm.ss_NAME in a folder _NAME)";
             case Error::noSnapshots:
                 return "has no snapshots";
+            case Error::changedSinceKept:
+                return "kept changing while it was being restored";
         }
         return "unknown error";
     }

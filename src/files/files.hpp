@@ -15,6 +15,8 @@
 #include <system_error>
 #include <vector>
 
+#include "platform/platform.hpp"
+
 namespace fsnap {
 
 // The longest line the watch list may hold, in bytes before its LF (a CR
@@ -36,6 +38,7 @@ enum class Error {
     stampsTaken,          // older snapshots hold every snapshot name fsnap could use
     notSnapshot,          // a path given as a snapshot names none
     noSnapshots,          // a file without a snapshot to compare with
+    changedSinceKept,     // a file written to after its bytes were kept, before they were replaced
 };
 const std::error_category& errorCategory();
 std::error_code make_error_code(Error e);
@@ -63,7 +66,12 @@ std::error_code writeLines(const std::vector<std::string>& lines, const std::str
 // and the file it leads to is the one replaced. A missing dst is created,
 // unless an entry (a link that leads nowhere) has its name by then. On
 // failure nothing new is left and dst is as it was.
-std::error_code copyFileContents(const std::string& src, const std::string& dst);
+// When kept is given, dst is looked at again just before the rename: if its
+// size, modification or change time differ from kept's (another program
+// wrote to it since its bytes were kept), nothing is replaced and the
+// answer is Error::changedSinceKept.
+std::error_code copyFileContents(const std::string& src, const std::string& dst,
+                                 const platform::FileState* kept = nullptr);
 
 // Where the snapshots of one file go.
 struct SnapshotTarget {

@@ -29,7 +29,10 @@ std::error_code pruneSnapshots(const SnapshotTarget& target, const Policy& polic
         }
         result.removed.push_back(std::move(pruned));
     }
-    if (removedAny) result.sync = platform::syncDirectory(target.folder);
+    if (removedAny) {
+        platform::removeStalePendingFiles(target.folder);
+        result.sync = platform::syncDirectory(target.folder);
+    }
     return {};
 }
 

@@ -15,6 +15,10 @@ using Kind = RestoreOutcome::Kind;
 using Before = RestoreOutcome::Before;
 using Step = RestoreFailure::Step;
 
+// Times what the file holds is kept before a file that keeps being written
+// to is given up, with nothing changed.
+constexpr int keepAttempts = 3;
+
 RestoreOutcome failed(Step step, std::error_code error, SnapshotFailure kept = {}) {
     RestoreOutcome outcome;
     outcome.failure = {step, error, kept};
@@ -39,34 +43,46 @@ RestoreOutcome restoreSnapshot(const SnapshotTarget& target, const std::string& 
 
     RestoreOutcome outcome;
     outcome.snapshot = path;
-    // A file that is gone is made again; anything but a plain file in its
-    // place is refused, a FIFO without waiting on it.
-    platform::File file;
-    platform::FileState state;
-    const auto opened = openPlainFile(target.source, file, state);
-    if (opened && opened != std::errc::no_such_file_or_directory) return failed(Step::file, opened);
-    if (!opened) {
-        if (state.size == snapshot.size) {
-            bool same = false;
-            if (auto ec = sameBytesAs(file, path, same)) return failed(Step::compare, ec);
-            if (same) {
-                outcome.kind = Kind::unchanged;
-                return outcome;
+    // A program may write to the file between the moment its bytes are
+    // kept and the moment they are replaced: the copy looks at it again
+    // just before its rename, and what was written is then kept in turn.
+    for (int attempt = 1;; ++attempt) {
+        // A file that is gone is made again; anything but a plain file in
+        // its place is refused, a FIFO without waiting on it.
+        platform::File file;
+        platform::FileState state;
+        const auto opened = openPlainFile(target.source, file, state);
+        if (opened && opened != std::errc::no_such_file_or_directory) return failed(Step::file, opened);
+        if (!opened) {
+            if (state.size == snapshot.size) {
+                bool same = false;
+                if (auto ec = sameBytesAs(file, path, same)) return failed(Step::compare, ec);
+                if (same) {
+                    outcome.kind = Kind::unchanged;
+                    return outcome;
+                }
+            }
+            file.close();
+            // What the file holds is kept first, unless its newest snapshot
+            // holds it. The new snapshot replaces none, not even the one
+            // being restored should it be of this very second.
+            SnapshotOptions options;
+            options.onlyIfChanged = true;
+            options.neverReplace = true;
+            const SnapshotOutcome kept = takeSnapshot(target, options);
+            if (kept.kind == SnapshotOutcome::Kind::failed) return failed(Step::keep, {}, kept.failure);
+            // The first look decides: a file kept anew on a later attempt
+            // still had its bytes kept now.
+            if (attempt == 1 || kept.kind != SnapshotOutcome::Kind::skipped) {
+                outcome.before =
+                    kept.kind == SnapshotOutcome::Kind::skipped ? Before::keptAlready : Before::keptNow;
+                outcome.keptIn = kept.path;
             }
         }
-        file.close();
-        // What the file holds is kept first, unless its newest snapshot
-        // holds it. The new snapshot replaces none, not even the one being
-        // restored should it be of this very second.
-        SnapshotOptions options;
-        options.onlyIfChanged = true;
-        options.neverReplace = true;
-        const SnapshotOutcome kept = takeSnapshot(target, options);
-        if (kept.kind == SnapshotOutcome::Kind::failed) return failed(Step::keep, {}, kept.failure);
-        outcome.before = kept.kind == SnapshotOutcome::Kind::skipped ? Before::keptAlready : Before::keptNow;
-        outcome.keptIn = kept.path;
+        const auto ec = copyFileContents(path, target.source, opened ? nullptr : &state);
+        if (!ec) break;
+        if (ec != Error::changedSinceKept || attempt == keepAttempts) return failed(Step::write, ec);
     }
-    if (auto ec = copyFileContents(path, target.source)) return failed(Step::write, ec);
     outcome.kind = Kind::restored;
     return outcome;
 }

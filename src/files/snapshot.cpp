@@ -94,6 +94,8 @@ public:
             return failed(fail(Side::other, Error::nameTooLong));
         if (auto ec = makeFolder(target_.folder, madeFolder_)) return failed(fail(Side::folder, ec));
         if (madeFolder_) platform::removeFolderOnInterrupt(target_.folder);
+        // What a crashed run left in the folder goes with the next snapshot.
+        if (!madeFolder_) platform::removeStalePendingFiles(target_.folder);
 
         platform::PendingFile pending;
         auto failure = writeAndName(pending, before, stamp);

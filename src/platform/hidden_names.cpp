@@ -29,6 +29,10 @@ std::error_code tryHiddenNames(const std::string& folder,
     return std::make_error_code(std::errc::file_exists);
 }
 
+bool isHiddenName(std::string_view name) {
+    return name.size() > 11 && name.starts_with(".fsnap-") && name.ends_with(".tmp");
+}
+
 std::error_code createHiddenFile(const std::string& folder, std::uint32_t permissions, File& file,
                                  std::string& path) {
     return tryHiddenNames(

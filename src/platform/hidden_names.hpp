@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <string>
+#include <string_view>
 #include <system_error>
 
 namespace fsnap::platform {
@@ -21,5 +22,8 @@ namespace fsnap::platform {
 std::error_code tryHiddenNames(const std::string& folder,
                                const std::function<std::error_code(const std::string& name)>& attempt,
                                std::string& path);
+
+// Whether a file name is one that tryHiddenNames gives.
+bool isHiddenName(std::string_view name);
 
 }  // namespace fsnap::platform

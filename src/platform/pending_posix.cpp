@@ -4,11 +4,14 @@
 // once complete; otherwise a hidden file, removed on failure and interrupt,
 // renamed or linked to its name.
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <utility>
+#include <vector>
 
 #include "platform/hidden_names.hpp"
 #include "platform/platform.hpp"
@@ -64,7 +67,42 @@ std::error_code nameHidden(int fd, const std::string& folder, std::string& path)
         path);
 }
 
+// How old a pending file that nobody locks must be before it counts as
+// left behind: the moment between its creation and its lock is far shorter.
+constexpr std::int64_t staleAfterNanoseconds = std::int64_t{60} * 1'000'000'000;
+
+// A live run holds an exclusive flock on its pending file from just after
+// creating it until the file is published or removed. The lock belongs to
+// the open file, so it ends with the process however that ends (a crash, a
+// kill, a power cut), and a later run can tell a file left behind from one
+// being written: the lock is free only on the first. It is advisory, and
+// only fsnap's cleanup asks for it.
+void lockAsLive(int fd) { ::flock(fd, LOCK_EX | LOCK_NB); }
+
 }  // namespace
+
+void removeStalePendingFiles(const std::string& folder) {
+    std::vector<FolderEntry> entries;
+    if (listFolder(folder, isHiddenName, entries)) return;
+    for (const auto& entry : entries) {
+        if (entry.state.kind != FileKind::regular) continue;
+        const std::string path = folder + "/" + entry.name;
+        File candidate;
+        const int fd = posix::retryOnInterrupt(
+            [&] { return ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC); });
+        if (fd == -1) continue;
+        candidate.adopt(fd);
+        if (::flock(fd, LOCK_EX | LOCK_NB) == -1) continue;  // a live run writes it
+        struct stat open {};
+        struct stat named {};
+        // Still the file at that name, and not one created a moment ago
+        // whose run has yet to lock it.
+        if (::fstat(fd, &open) == -1 || ::lstat(path.c_str(), &named) == -1) continue;
+        if (open.st_dev != named.st_dev || open.st_ino != named.st_ino) continue;
+        if (nowNanoseconds() - posix::nanoseconds(open.st_mtim) < staleAfterNanoseconds) continue;
+        ::unlink(path.c_str());
+    }
+}
 
 PendingFile::~PendingFile() { discard(); }
 
@@ -79,6 +117,8 @@ std::error_code PendingFile::create(const std::string& folder, std::uint32_t per
         const int fd = posix::retryOnInterrupt(
             [&] { return ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, mode); });
         if (fd != -1) {
+            // Unnamed, but given a hidden name when it replaces a file.
+            lockAsLive(fd);
             file_.adopt(fd);
             folder_ = folder;
             open_ = true;
@@ -92,7 +132,10 @@ std::error_code PendingFile::create(const std::string& folder, std::uint32_t per
     // finds the file there but unknown.
     if (auto ec = withInterruptsHeld([&] {
             auto created = createHiddenFile(folder, mode, file_, path_);
-            if (!created) removeFileOnInterrupt(path_);
+            if (!created) {
+                lockAsLive(fdOf(file_));
+                removeFileOnInterrupt(path_);
+            }
             return created;
         }))
         return ec;

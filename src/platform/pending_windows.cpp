@@ -103,6 +103,28 @@ std::error_code replaceable(const std::wstring& path) {
 
 }  // namespace
 
+// A live run holds its pending file open from its creation to its rename
+// or removal, and only a handle that shares nothing can be opened while no
+// other handle is: so a file that opens that way here is one no running
+// fsnap is writing (a crash without the removal mark, a kill, a power cut),
+// and it is removed through that handle. The handle is closed with the
+// process however that ends, so a crashed run never keeps its file.
+void removeStalePendingFiles(const std::string& folder) {
+    std::vector<FolderEntry> entries;
+    if (listFolder(folder, isHiddenName, entries)) return;
+    for (const auto& entry : entries) {
+        if (entry.state.kind != FileKind::regular) continue;
+        std::wstring wide;
+        if (windows::widenPath(folder + "/" + entry.name, wide)) continue;
+        HANDLE handle = ::CreateFileW(wide.c_str(), DELETE, 0, nullptr, OPEN_EXISTING,
+                                      FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+        if (handle == INVALID_HANDLE_VALUE) continue;
+        File candidate;
+        candidate.adopt(windows::fromHandle(handle));
+        setDeleteOnClose(handle, true);
+    }
+}
+
 PendingFile::~PendingFile() { discard(); }
 
 // The pending file is marked to be removed when its handle closes, so that

@@ -125,6 +125,12 @@ std::error_code createExclusive(const std::string& path, File& file, std::uint32
 std::error_code createHiddenFile(const std::string& folder, std::uint32_t permissions, File& file,
                                  std::string& path);
 
+// Removes from folder the pending files (".fsnap-*.tmp") that no running
+// fsnap is writing: those a crash or a kill left behind. One that a live run
+// still uses is never removed; a file that cannot be removed stays, for a
+// later run. Called by every run that writes into a folder.
+void removeStalePendingFiles(const std::string& folder);
+
 // Moves the file's offset back to its start.
 std::error_code rewind(File& file);
 

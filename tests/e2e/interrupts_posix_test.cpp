@@ -6,6 +6,7 @@
 // signal always arrives there.
 #include <signal.h>
 
+#include <ctime>
 #include <filesystem>
 #include <iostream>
 #include <string>
@@ -163,6 +164,57 @@ TEST_F(Interrupts, KilledInTheMiddleOfACopyLeavesNoFile) {
         fs::current_path(previous);
     }
     std::cout << "[ tested   ] " << tested << "\n";
+}
+
+// Where the pending file has a name (forced here as on a file system
+// without unnamed files), a killed run leaves it behind. The next run that
+// writes into the folder removes it, but never the one a live run is
+// writing: that run is held in the middle of its copy, its file dated an
+// hour back like the other, so that only its lock tells them apart. The
+// killed run, too, passed the live one's file by when it started.
+TEST_F(Interrupts, TheNextRunRemovesWhatAKilledRunLeft) {
+    if (const std::string why = test::straceUnavailable(); !why.empty()) GTEST_SKIP() << why;
+    writeFile("big.bin", patternBytes(bigSize));
+    fs::create_directory("_big.bin");
+    writeFile("_big.bin/" + test::pastStamp + "_big.bin", "the earlier snapshot");
+    // The calls of a run change with the pending files it finds: the
+    // options are worked out for each run as the folder then is.
+    const auto heldOptions = [] {
+        TracedOptions options = test::optionsFor(Pending::named, {"big.bin"}, "_big.bin");
+        const auto hold = holdAt("copy_file_range", 2);
+        options.strace.insert(options.strace.end(), hold.begin(), hold.end());
+        return options;
+    };
+    const long long anHourAgo = static_cast<long long>(std::time(nullptr)) - 3600;
+
+    TracedRun live({"big.bin"}, heldOptions());
+    ASSERT_TRUE(live.waitUntilHeld()) << live.log();
+    const Names writing = test::hiddenFiles();
+    ASSERT_EQ(writing.size(), 1u);
+    test::setModifiedTime(writing.front(), anHourAgo);
+    {
+        TracedRun killed({"big.bin"}, heldOptions());
+        ASSERT_TRUE(killed.waitUntilHeld()) << killed.log();
+        killed.signal(SIGKILL);
+        EXPECT_EQ(killed.finish().signal, SIGKILL);
+    }
+    const Names both = test::hiddenFiles();
+    ASSERT_EQ(both.size(), 2u);
+    for (const auto& path : both) test::setModifiedTime(path, anHourAgo);
+
+    const auto next = runFsnap({"big.bin"});
+    EXPECT_EQ(next.exitCode, 0) << next.err;
+    EXPECT_EQ(test::hiddenFiles(), writing);
+
+    live.resume();
+    const auto result = live.finish();
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(test::hiddenFiles(), Names{});
+    for (const auto& name : listFolder("_big.bin")) {
+        if (name != test::pastStamp + "_big.bin") {
+            EXPECT_EQ(readFile("_big.bin/" + name), patternBytes(bigSize));
+        }
+    }
 }
 
 }  // namespace

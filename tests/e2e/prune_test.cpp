@@ -198,8 +198,8 @@ TEST_F(Prune, AMisspeltOptionAfterTheNameRemovesNothing) {
     EXPECT_EQ(test::treeOf(), before);
 }
 
-// Hidden pending files, other files' snapshots, names that are not a
-// valid stamp and sub-folders are never touched, however old.
+// Other files' snapshots, names that are not a valid stamp and sub-folders
+// are never touched, however old; a pending file left by a crash goes.
 TEST_F(Prune, TouchesOnlyTheFilesOwnSnapshots) {
     writeFile("f.txt", "now");
     const Paths planted = plant({"2024-03-04 10:00:00", "2024-03-04 11:00:00", "2024-03-04 12:00:00"});
@@ -221,6 +221,9 @@ TEST_F(Prune, TouchesOnlyTheFilesOwnSnapshots) {
     auto expected = before;
     expected.erase(planted[0]);
     expected.erase(planted[1]);
+    // A pending file that no running fsnap writes is what a crash left:
+    // the prune, which writes into the folder, removes it too.
+    expected.erase("_f.txt/.fsnap-12-1.tmp");
     EXPECT_EQ(test::treeOf(), expected);
 }
 

@@ -368,5 +368,35 @@ TEST_F(RestoreInterrupted, FileStaysWholeAndNoPendingFileIsLeft) {
     }
 }
 
+// A program writes to the file after the restore has kept what it held
+// and before the snapshot's bytes take its place: strace holds the restore
+// once its pending file is synced, just before its last look at the file
+// and the rename, and the test writes there. What was written is kept in a
+// snapshot of its own before the file is replaced; nothing is lost.
+TEST_F(RestoreInterrupted, AWriteJustBeforeTheRenameIsKept) {
+    const std::string restored = plant("f.txt", "69.01.01.00.00.00", "old");
+    plant("f.txt", "69.06.01.00.00.00", "current");
+    writeFile("f.txt", "current");
+    // The newest snapshot holds the file's bytes: the restore's first sync
+    // is that of its pending file.
+    TracedOptions options;
+    options.strace = test::holdAt("fsync");
+    TracedRun run({"--restore", restored}, options);
+    ASSERT_TRUE(run.waitUntilHeld()) << run.log();
+    EXPECT_EQ(readFile("f.txt"), "current");
+    writeFile("f.txt", "written meanwhile");
+    run.resume();
+    const auto result = run.finish();
+
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(readFile("f.txt"), "old");
+    const Names snapshots = listFolder("_f.txt");
+    ASSERT_EQ(snapshots.size(), 3u);
+    const std::string kept = "_f.txt/" + snapshots.back();
+    EXPECT_EQ(readFile(kept), "written meanwhile");
+    EXPECT_EQ(result.out, "restored f.txt from " + restored + "; what it held is kept in " + kept + "\n");
+    EXPECT_EQ(hiddenFiles(), Names{});
+}
+
 }  // namespace
 }  // namespace fsnap
