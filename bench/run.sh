@@ -620,7 +620,8 @@ for ((d = 0; d < 100; d++)); do
 done
 $nomem "$fsnap" --recursive wtree >/dev/null
 sync
-folders=$(find wtree -type d | wc -l)
+# The folders fsnap watches: those of the tree, not the snapshot folders.
+folders=$(find wtree -type d -not -name "_*" | wc -l)
 # The system call fsnap waits in: poll's number on x86-64 and others, ppoll's where poll is missing.
 waiting() { read -r nr _ <"/proc/$1/syscall" 2>/dev/null && [[ $nr == 7 || $nr == 73 || $nr == 271 ]]; }
 : >"$work/tree_watch.times"
