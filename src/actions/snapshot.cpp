@@ -15,7 +15,10 @@ namespace {
 // printed before the copy; with --changed only when a copy is needed, so
 // that a run that finds nothing changed prints nothing.
 bool snapshotOne(const std::string& name, const Command& command, const std::string& progress) {
-    TakeInSteps take(name, {command.changed}, command.keep);
+    // With --changed a snapshot adds to the history only: like --watch's, it
+    // replaces none, so that a scheduled run in the same second as another
+    // run's snapshot (a --watch beside it) never drops that version.
+    TakeInSteps take(name, {.onlyIfChanged = command.changed, .neverReplace = command.changed}, command.keep);
     // Progress goes out in one unbuffered write before the copy starts, with
     // the name as written; a reader that went away is no reason to stop.
     const auto showProgress = [&] {

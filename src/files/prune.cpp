@@ -25,6 +25,9 @@ std::error_code pruneSnapshots(const SnapshotTarget& target, const Policy& polic
         PrunedSnapshot pruned{snapshots[i].path, {}};
         if (!options.dryRun) {
             pruned.error = platform::removeFile(pruned.path);
+            // Another run pruning the same history removed it first: it is
+            // gone, as asked.
+            if (pruned.error == std::errc::no_such_file_or_directory) pruned.error = {};
             removedAny = removedAny || !pruned.error;
         }
         result.removed.push_back(std::move(pruned));
