@@ -14,12 +14,12 @@ namespace {
 
 bool hidden(std::string_view name) { return !name.empty() && name.front() == '.'; }
 
-// Whether the folder at path holds a snapshot of the file named file: a
+// Whether the folder at path holds a snapshot of the file named name: a
 // plain file named a valid stamp, "_" and that name.
-bool holdsSnapshotOf(const std::string& path, std::string_view file) {
+bool holdsSnapshotOf(const std::string& path, std::string_view name) {
     std::vector<platform::FolderEntry> entries;
-    const auto isSnapshot = [&](std::string_view name) {
-        return parseSnapshotFileName(name, file).has_value();
+    const auto isSnapshot = [&](std::string_view fileName) {
+        return parseSnapshotFileName(fileName, name).has_value();
     };
     if (platform::listFolder(path, isSnapshot, entries)) return false;
     return std::any_of(entries.begin(), entries.end(), [](const platform::FolderEntry& entry) {
@@ -31,21 +31,30 @@ class Walk {
 public:
     explicit Walk(const std::function<void(const std::string&)>& entering) : entering_(entering) {}
 
+    // Depth first, without recursion: each folder's sub-folders go on a
+    // stack of folders still to visit.
     Tree run(const std::string& top) {
-        visit(top);
+        std::vector<std::string> pending{top};
+        while (!pending.empty()) {
+            const std::string folder = std::move(pending.back());
+            pending.pop_back();
+            const std::vector<std::string> below = visit(folder);
+            pending.insert(pending.end(), below.rbegin(), below.rend());
+        }
         std::sort(tree_.entries.begin(), tree_.entries.end(),
                   [](const TreeEntry& a, const TreeEntry& b) { return a.path < b.path; });
         return std::move(tree_);
     }
 
 private:
-    void visit(const std::string& folder) {
+    // Takes in what folder holds; returns the sub-folders to visit.
+    std::vector<std::string> visit(const std::string& folder) {
         if (entering_) entering_(folder);
         std::vector<platform::FolderEntry> entries;
         if (auto ec = platform::listFolder(
                 folder, [](std::string_view) { return true; }, entries)) {
             tree_.failures.push_back({folder, ec});
-            return;
+            return {};
         }
         tree_.folders.push_back(folder);
         // The names here, as the file system compares them, to tell a
@@ -77,7 +86,7 @@ private:
                     break;
             }
         }
-        for (const auto& path : below) visit(path);
+        return below;
     }
 
     const std::function<void(const std::string&)>& entering_;
