@@ -5,7 +5,8 @@
 # shell loop, --list against ls -l, --changed on an unchanged file against
 # cmp, --prune against rm, fsnap --diff against diff -u, fsnap's peak memory,
 # and what --watch costs while it waits and how soon a save becomes a
-# snapshot. Prints a table of median ratios from paired runs: each round times
+# snapshot; and folders: --changed, --list and --watch over large trees
+# against find and ls -lR. Prints a table of median ratios from paired runs: each round times
 # every command once, in rotating order, so that a busy moment of the machine
 # hits both sides of a ratio.
 #
@@ -13,11 +14,12 @@
 #   PARTS=sparse bench/run.sh     (only the sparse file)
 #
 # Environment: PARTS (which parts to run, of "large clone list sparse history
-# changed prune diff watch"; default all), ROUNDS (1 GiB rounds, default 11),
+# changed prune diff watch tree"; default all), ROUNDS (1 GiB rounds, default 11),
 # LIST_ROUNDS (default 5; also the --list rounds), CLONE_ROUNDS (default 15),
 # SPARSE_ROUNDS (default 11), CHANGED_ROUNDS (default 7), PRUNE_ROUNDS
 # (default 9), DIFF_ROUNDS (default 11), SIZE_MIB (default 1024), WATCH_SAVES
-# (saves timed in the watch part, default 200), BENCH_DIR (where the files go;
+# (saves timed in the watch part, default 200), TREE_ROUNDS (default 5),
+# TREE_FOLDERS (folders of 100 files in the tree part, default 1000), BENCH_DIR (where the files go;
 # default a fresh folder under build/, on the working file system).
 set -euo pipefail
 repo=$(cd "$(dirname "$0")/.." && pwd)
@@ -32,7 +34,9 @@ changed_rounds=${CHANGED_ROUNDS:-7}
 prune_rounds=${PRUNE_ROUNDS:-9}
 diff_rounds=${DIFF_ROUNDS:-11}
 watch_saves=${WATCH_SAVES:-200}
-parts=" ${PARTS:-large clone list sparse history changed prune diff watch} "
+tree_rounds=${TREE_ROUNDS:-5}
+tree_folders=${TREE_FOLDERS:-1000}
+parts=" ${PARTS:-large clone list sparse history changed prune diff watch tree} "
 part() { [[ $parts == *" $1 "* ]]; }
 
 # --- tools ------------------------------------------------------------------
@@ -41,6 +45,7 @@ command -v hyperfine >/dev/null || need+=(hyperfine)
 [[ -x /usr/bin/time ]] || need+=(time)
 command -v gcc >/dev/null || need+=(gcc)
 command -v patch >/dev/null || need+=(patch)
+command -v strace >/dev/null || need+=(strace)
 command -v mkfs.xfs >/dev/null || need+=(xfsprogs)
 if ((${#need[@]})); then
   if [[ $(id -u) -ne 0 ]]; then
@@ -127,6 +132,14 @@ ratio() { ratios "$@" | median; }
 spread() { echo "$(fmt "$(ratios "$@" | quantile 0.25)" 2)-$(fmt "$(ratios "$@" | quantile 0.75)" 2)"; }
 # seconds OUT NAME: the median time of NAME.
 seconds() { awk -v a="$2" '$1 == a { print $2 }' "$1" | median; }
+
+# CPU time of a process in clock ticks (utime + stime), and in nanoseconds
+# where the kernel keeps them (schedstat); voluntary context switches count
+# its wake-ups.
+ticks() { awk '{ print $14 + $15 }' "/proc/$1/stat"; }
+cpu_ns() { if [[ -r /proc/$1/schedstat ]]; then awk '{ print $1 }' "/proc/$1/schedstat"; else echo 0; fi; }
+wakeups() { awk '/^voluntary_ctxt_switches/ { print $2 }' "/proc/$1/status"; }
+rss_kib() { awk '/^VmRSS/ { print $2 }' "/proc/$1/status"; }
 
 rows=()
 row() { rows+=("$(printf '| %-58s | %10s | %10s | %6s | %11s | %-25s |' "$@")"); }
@@ -392,13 +405,6 @@ for d in $(seq 0 9); do
   done
 done
 sync
-# CPU time of a process in clock ticks (utime + stime), and in nanoseconds
-# where the kernel keeps them (schedstat); voluntary context switches count
-# its wake-ups.
-ticks() { awk '{ print $14 + $15 }' "/proc/$1/stat"; }
-cpu_ns() { if [[ -r /proc/$1/schedstat ]]; then awk '{ print $1 }' "/proc/$1/schedstat"; else echo 0; fi; }
-wakeups() { awk '/^voluntary_ctxt_switches/ { print $2 }' "/proc/$1/status"; }
-rss_kib() { awk '/^VmRSS/ { print $2 }' "/proc/$1/status"; }
 coproc WATCH { exec "$fsnap" --watch --settle 0.1 2>"$work/watch.err"; }
 watch_pid=$WATCH_PID
 # Its first look snapshots every file; once that is printed, it waits.
@@ -539,6 +545,113 @@ if part diff; then
   row "2 MiB each, no line in common: fsnap --diff / diff -u" "$(fmt "$(seconds "$log_apart" fsnap)")" "$(fmt "$(seconds "$log_apart" diff)")" "$(fmt "$r_apart" 2)" "$(spread "$log_apart" fsnap diff)" "<= 10: $(verdict "$r_apart" 10)"
   row "20,000 lines each, 300 texts shuffled: --diff / diff -u" "$(fmt "$(seconds "$log_shuffled" fsnap)")" "$(fmt "$(seconds "$log_shuffled" diff)")" "$(fmt "$r_shuffled" 2)" "$(spread "$log_shuffled" fsnap diff)" "<= 10: $(verdict "$r_shuffled" 10)"
   cd "$work"
+fi
+
+# --- 11. folders: --changed, --list and --watch over large trees ------------
+if part tree; then
+mkdir tree
+cd tree
+# make_tree DIR FOLDERS FILES: FOLDERS folders of FILES small files each.
+make_tree() {
+  local d i
+  mkdir "$1"
+  for ((d = 0; d < $2; d++)); do
+    mkdir "$1/d$d"
+    for ((i = 0; i < $3; i++)); do printf 'file %d of folder %d\n' "$i" "$d" >"$1/d$d/f$i"; done
+  done
+}
+# The files and their first snapshots, made by fsnap itself (they carry the
+# mark that proves a file unchanged); eatmydata, where it is installed,
+# spares the setup a sync per snapshot.
+make_tree big "$tree_folders" 100
+nomem=; command -v eatmydata >/dev/null && nomem=eatmydata
+$nomem "$fsnap" --recursive big >/dev/null
+sync
+touch ref
+tree_files=$((tree_folders * 100))
+# Nothing changed: fsnap looks at each file and its newest snapshot; find
+# looks at each file once. The page cache holds the tree for both.
+log="$work/tree_unchanged.times"
+timed_rounds "$tree_rounds" "$log" "true" \
+  fsnap "$fsnap --changed --recursive big" \
+  find "find big -type f -newer ref"
+r_tree=$(ratio "$log" fsnap find)
+row "$tree_files files in $tree_folders folders unchanged: --changed -r / find" "$(fmt "$(seconds "$log" fsnap)")" "$(fmt "$(seconds "$log" find)")" "$(fmt "$r_tree" 2)" "$(spread "$log" fsnap find)" "<= 3.0: $(verdict "$r_tree" 3.0)"
+# The bytes it read from files of the tree: none.
+strace -f -y -e trace=read,pread64,readv,copy_file_range,sendfile -o "$work/tree.strace" "$fsnap" --changed --recursive big >/dev/null
+read_tree=$(awk '/<[^>]*\/big\/[^>]*>/ && / = [0-9]+$/ { n += $NF } END { print n + 0 }' "$work/tree.strace")
+row "$tree_files files unchanged: bytes read from the tree's files" "$read_tree" "" "" "" "0: $(verdict "$read_tree" 0)"
+# 100 files changed before each round: 100 snapshots. The floor is find's
+# look at the tree and cp of those 100 files with one sync.
+for ((i = 0; i < 100; i++)); do echo "big/d$((i * tree_folders / 100))/f$((i % 100))"; done >changed.list
+mkdir copies
+change100="while read -r f; do echo \$RANDOM >>\"\$f\"; done <changed.list"
+log="$work/tree_changed.times"
+timed_rounds "$tree_rounds" "$log" "$change100" \
+  fsnap "$fsnap --changed --recursive big" \
+  floor "find big -type f -newer ref >/dev/null; xargs cp -t copies <changed.list; sync"
+r_tree100=$(ratio "$log" fsnap floor)
+row "$tree_files files, 100 changed: --changed -r / find + cp 100 + sync" "$(fmt "$(seconds "$log" fsnap)")" "$(fmt "$(seconds "$log" floor)")" "$(fmt "$r_tree100" 2)" "$(spread "$log" fsnap floor)" "<= 3.0: $(verdict "$r_tree100" 3.0)"
+rm -rf big copies
+# --list over 10,000 files with 10 snapshots each, against ls -lR.
+make_tree hist 100 100
+for ((d = 0; d < 100; d++)); do
+  for ((i = 0; i < 100; i++)); do
+    mkdir "hist/d$d/_f$i"
+    for s in 01 02 03 04 05 06 07 08 09 10; do
+      printf 'version %s\n' "$s" >"hist/d$d/_f$i/69.01.$s.10.00.00_f$i"
+    done
+  done
+done
+log="$work/tree_list.times"
+timed_rounds "$tree_rounds" "$log" "true" \
+  fsnap "$fsnap --list --recursive hist >/dev/null" \
+  ls "ls -lR hist >/dev/null"
+r_tlist=$(ratio "$log" fsnap ls)
+row "10,000 files x 10 snapshots: --list --recursive / ls -lR" "$(fmt "$(seconds "$log" fsnap)")" "$(fmt "$(seconds "$log" ls)")" "$(fmt "$r_tlist" 2)" "$(spread "$log" fsnap ls)" "<= 2.0: $(verdict "$r_tlist" 2.0)"
+rm -rf hist
+# --watch over 10,000 folders (100 x 100, a file in each, snapshotted
+# before): the start, until it waits in poll(), against find -type d; then
+# its resident memory and its processor time while idle.
+mkdir wtree
+for ((d = 0; d < 100; d++)); do
+  mkdir "wtree/d$d"
+  for ((i = 0; i < 99; i++)); do mkdir "wtree/d$d/s$i"; echo "$d $i" >"wtree/d$d/s$i/f"; done
+done
+$nomem "$fsnap" --recursive wtree >/dev/null
+sync
+# The folders fsnap watches: those of the tree, not the snapshot folders.
+folders=$(find wtree -type d -not -name "_*" | wc -l)
+# The system call fsnap waits in: poll's number on x86-64 and others, ppoll's where poll is missing.
+waiting() { read -r nr _ <"/proc/$1/syscall" 2>/dev/null && [[ $nr == 7 || $nr == 73 || $nr == 271 ]]; }
+: >"$work/tree_watch.times"
+for ((r = 0; r < tree_rounds; r++)); do
+  start=$EPOCHREALTIME
+  "$fsnap" --watch --recursive wtree >/dev/null 2>"$work/watch.err" &
+  watch_pid=$!
+  until waiting "$watch_pid"; do :; done
+  end=$EPOCHREALTIME
+  awk -v a="$start" -v b="$end" 'BEGIN { printf "fsnap %.6f\n", b - a }' >>"$work/tree_watch.times"
+  if ((r == tree_rounds - 1)); then
+    tree_rss=$(rss_kib "$watch_pid")
+    t0=$(ticks "$watch_pid")
+    sleep 5
+    tree_idle=$(($(ticks "$watch_pid") - t0))
+  fi
+  kill -TERM "$watch_pid"
+  wait "$watch_pid" || true
+  watch_pid=
+  start=$EPOCHREALTIME
+  find wtree -type d >/dev/null
+  end=$EPOCHREALTIME
+  awk -v a="$start" -v b="$end" 'BEGIN { printf "find %.6f\n", b - a }' >>"$work/tree_watch.times"
+done
+log="$work/tree_watch.times"
+r_wstart=$(ratio "$log" fsnap find)
+row "--watch -r, $folders folders: start / find -type d" "$(fmt "$(seconds "$log" fsnap)")" "$(fmt "$(seconds "$log" find)")" "$(fmt "$r_wstart" 2)" "$(spread "$log" fsnap find)" "<= 3.0: $(verdict "$r_wstart" 3.0)"
+row "--watch -r, $folders folders: RSS (KiB) / CPU idle 5 s (ticks)" "$tree_rss" "$tree_idle" "" "" "<= 65536, 0: $(awk -v a="$tree_rss" -v b="$tree_idle" 'BEGIN { print (a <= 65536 && b == 0) ? "met" : "MISSED" }')"
+cd "$work"
+rm -rf tree
 fi
 
 # --- the table, and every run's time for a closer look ----------------------

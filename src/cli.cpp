@@ -25,7 +25,7 @@ struct Option {
     std::optional<Action> action;
 };
 
-constexpr std::array<Option, 11> options{{
+constexpr std::array<Option, 12> options{{
     {"--list", Takes::nothing, Action::list},
     {"--diff", Takes::nothing, Action::diff},
     {"--restore", Takes::nothing, Action::restore},
@@ -37,6 +37,7 @@ constexpr std::array<Option, 11> options{{
     {"--keep", Takes::policy, std::nullopt},
     {"--settle", Takes::seconds, std::nullopt},
     {"--dry-run", Takes::nothing, std::nullopt},
+    {"--recursive", Takes::nothing, std::nullopt},
 }};
 
 const Option* findOption(std::string_view word) {
@@ -75,6 +76,9 @@ bool goesWith(std::string_view modifier, Action action) {
     if (modifier == "--changed" || modifier == "--keep")
         return action == Action::snapshot || action == Action::watch;
     if (modifier == "--settle") return action == Action::watch;
+    if (modifier == "--recursive")
+        return action == Action::snapshot || action == Action::list || action == Action::diff ||
+               action == Action::prune || action == Action::watch;
     return action == Action::prune;  // --dry-run
 }
 
@@ -212,6 +216,7 @@ private:
             case Takes::nothing:
                 if (name == "--changed") command_.changed = true;
                 if (name == "--dry-run") command_.dryRun = true;
+                if (name == "--recursive") command_.recursive = true;
                 return true;
             case Takes::policy: {
                 const auto policy = parsePolicy(*value);

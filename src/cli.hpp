@@ -31,6 +31,7 @@ struct Command {
     std::optional<Policy> keep;          // --keep POLICY (snapshot, watch)
     Policy prune;                        // --prune's POLICY
     bool dryRun = false;                 // --dry-run (prune)
+    bool recursive = false;              // --recursive (every action but restore)
     unsigned settleMilliseconds = 2000;  // --settle SECONDS (watch)
     std::string error;                   // usageError: the whole line for standard error
     int errorStatus = 1;                 // usageError: the exit status (2 with --diff, as diff)

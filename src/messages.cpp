@@ -73,6 +73,14 @@ std::string messageLine(std::string_view what, const std::error_code& reason) {
 
 namespace {
 
+// A message line about a FILE the user named: a folder there is told that
+// --recursive takes the files in it.
+std::string fileMessageLine(std::string_view what, const std::error_code& reason) {
+    std::string line = messageLine(what, reason);
+    if (reason == Error::isFolder) line.insert(line.size() - 1, " (--recursive takes the files in it)");
+    return line;
+}
+
 // What failed when the snapshot of name failed, for the start of its line.
 std::string failedSnapshotPart(std::string_view name, const SnapshotTarget& target,
                                const SnapshotFailure& failure) {
@@ -109,7 +117,7 @@ std::string leftoverLine(std::string_view name, const SnapshotTarget& target,
 
 std::string snapshotFailureLine(std::string_view name, const SnapshotTarget& target,
                                 const SnapshotFailure& failure) {
-    return messageLine(failedSnapshotPart(name, target, failure), failure.error) +
+    return fileMessageLine(failedSnapshotPart(name, target, failure), failure.error) +
            leftoverLine(name, target, failure);
 }
 
@@ -159,6 +167,7 @@ using Action = Command::Action;
 std::string_view partnersOf(std::string_view modifier) {
     if (modifier == "--changed" || modifier == "--keep") return "taking snapshots or '--watch'";
     if (modifier == "--settle") return "'--watch'";
+    if (modifier == "--recursive") return "taking snapshots, '--list', '--diff', '--prune' or '--watch'";
     return "'--prune'";
 }
 
@@ -270,6 +279,10 @@ std::string_view usageText() {
            "  --settle SECONDS  --watch: how long a file must stay quiet after a save\n"
            "                    before its snapshot (0.1 to 3600, default 2)\n"
            "  --dry-run         --prune: print what would be removed; remove nothing\n"
+           "  --recursive       a FILE that is a folder stands for every file under it\n"
+           "                    (not with --restore); a watch-list line ending in \"/\"\n"
+           "                    always does. Hidden entries, snapshot folders and\n"
+           "                    links inside it are passed by\n"
            "  --                end the options: every word after it is a FILE\n"
            "\n"
            "POLICY is a comma-separated list of terms, each keeping snapshots: N (the\n"
@@ -304,6 +317,10 @@ std::string watchListReadLine(std::string_view path, const std::error_code& reas
 
 std::string watchListWriteLine(std::string_view path, const std::error_code& reason) {
     return messageLine("cannot write watch list " + quoteName(path), reason);
+}
+
+std::string folderReadLine(std::string_view folder, const std::error_code& reason) {
+    return messageLine("cannot read folder " + quoteName(folder), reason);
 }
 
 std::string progressLine(std::size_t index, std::string_view name) {
@@ -356,6 +373,10 @@ std::string historyLines(const std::vector<ListedSnapshot>& snapshots) {
     return out;
 }
 
+std::string historyHeading(std::string_view name, bool deleted) {
+    return std::string(name) + (deleted ? ": (deleted)\n" : ":\n");
+}
+
 std::string listFailureLines(std::string_view name, const ListOutcome& outcome) {
     if (outcome.refused) return refusedNameLine(name, outcome.refused);
     if (outcome.folderError) return snapshotFolderLine(outcome.target, outcome.folderError);
@@ -364,9 +385,9 @@ std::string listFailureLines(std::string_view name, const ListOutcome& outcome) 
         // A file that is gone still has its history; a name with neither
         // names nothing.
         if (outcome.snapshots.empty())
-            return messageLine("cannot list " + quoteName(name), outcome.fileError);
+            return fileMessageLine("cannot list " + quoteName(name), outcome.fileError);
         if (outcome.fileError != std::errc::no_such_file_or_directory)
-            lines += messageLine("cannot read " + quoteName(name), outcome.fileError);
+            lines += fileMessageLine("cannot read " + quoteName(name), outcome.fileError);
     }
     for (const auto& snapshot : outcome.snapshots)
         if (snapshot.compareError)
@@ -382,9 +403,9 @@ std::string diffFailureLine(const DiffOutcome& outcome) {
     switch (failure.side) {
         case Side::name:
         case Side::history:
-            return messageLine("cannot compare " + quoteName(outcome.file), failure.error);
+            return fileMessageLine("cannot compare " + quoteName(outcome.file), failure.error);
         case Side::file:
-            return messageLine("cannot read " + quoteName(outcome.file), failure.error);
+            return fileMessageLine("cannot read " + quoteName(outcome.file), failure.error);
         case Side::folder:
             return messageLine("cannot read snapshot folder " + quoteName(outcome.folder), failure.error);
         case Side::snapshot:
@@ -424,6 +445,13 @@ std::string watchFailureLine(const WatchFailure& failure) {
                 failure.error);
         case Kind::cannotReadList:
             return watchListReadLine(failure.name, failure.error);
+        case Kind::cannotReadFolder:
+            return folderReadLine(failure.folder, failure.error);
+        case Kind::watchLimit:
+            return "fsnap: cannot watch " + std::to_string(failure.count) + " folder" +
+                   (failure.count == 1 ? "" : "s") + " under " + quoteName(failure.name) +
+                   ": the system's limit of watches is reached (raise " + failure.setting +
+                   "); the others are watched\n";
         case Kind::cannotWait:
             break;
     }

@@ -94,6 +94,9 @@ std::string outputFailureLine(const std::error_code& reason);
 std::string watchListReadLine(std::string_view path, const std::error_code& reason);
 std::string watchListWriteLine(std::string_view path, const std::error_code& reason);
 
+// The line reporting that a folder under a tree cannot be read.
+std::string folderReadLine(std::string_view folder, const std::error_code& reason);
+
 // The progress line of watch-list entry number index, before its snapshot.
 std::string progressLine(std::size_t index, std::string_view name);
 
@@ -116,6 +119,10 @@ std::string nothingToPruneLine(std::string_view name, const std::error_code& rea
 // The lines --list prints for a file's snapshots: the local date and time,
 // size, path, and "(same as now)" on those that hold the file's bytes.
 std::string historyLines(const std::vector<ListedSnapshot>& snapshots);
+
+// The heading --list prints before a file's snapshots: "PATH:", or
+// "PATH: (deleted)" for the history of a file that is gone.
+std::string historyHeading(std::string_view name, bool deleted);
 
 // The failure lines of the listing of name: empty when nothing failed.
 std::string listFailureLines(std::string_view name, const ListOutcome& outcome);

@@ -2,6 +2,7 @@
 // What the actions share: the default names and the output streams.
 #include "actions/common.hpp"
 
+#include "files/tree.hpp"
 #include "messages.hpp"
 #include "platform/platform.hpp"
 
@@ -39,6 +40,26 @@ bool namesOf(const Command& command, std::vector<std::string>& names) {
         return false;
     }
     return true;
+}
+
+bool itemsOf(const Command& command, std::vector<Item>& items) {
+    std::vector<std::string> names;
+    bool ok = namesOf(command, names);
+    const bool fromList = command.names.empty();
+    items.clear();
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        if (!standsForFolder(names[i], command.recursive, fromList)) {
+            items.push_back({i, names[i], false, false});
+            continue;
+        }
+        Tree tree = walkTree(names[i]);
+        for (const auto& failure : tree.failures) {
+            report(folderReadLine(failure.folder, failure.error));
+            ok = false;
+        }
+        for (auto& entry : tree.entries) items.push_back({i, std::move(entry.path), true, entry.deleted});
+    }
+    return ok;
 }
 
 bool printPruned(const SnapshotTarget& target, const PruneResult& result, bool dryRun) {

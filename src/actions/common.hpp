@@ -34,6 +34,21 @@ bool shown(std::string_view text, int goneStatus = 1);
 // whole; names then holds the lines read before the failure.
 bool namesOf(const Command& command, std::vector<std::string>& names);
 
+// One file an action works on: a name given or listed, or a file under a
+// folder such a name stands for.
+struct Item {
+    std::size_t entry = 0;  // the position of the name it came from
+    std::string name;       // as given, or the folder as given joined with its path
+    bool underFolder = false;
+    bool deleted = false;  // under a folder: the history of a file that is gone
+};
+
+// The files the command works on: each of its names (or watch-list lines),
+// a name that stands for a folder's files (standsForFolder) replaced by those
+// files and the histories of deleted ones (walkTree). Folders that cannot
+// be read are reported; false when anything could not be read.
+bool itemsOf(const Command& command, std::vector<Item>& items);
+
 // Prints what a prune of target removed (or in a dry run would remove) and
 // reports what failed; false when anything failed.
 bool printPruned(const SnapshotTarget& target, const PruneResult& result, bool dryRun);

@@ -31,10 +31,12 @@ bool diffOne(const std::string& name, bool& differ) {
 }  // namespace
 
 int diff(const Command& command) {
-    std::vector<std::string> names;
-    bool ok = namesOf(command, names);
+    std::vector<Item> items;
+    bool ok = itemsOf(command, items);
     bool differ = false;
-    for (const auto& name : names) ok = diffOne(name, differ) && ok;
+    // A file that is gone has nothing to be compared with.
+    for (const auto& item : items)
+        if (!item.deleted) ok = diffOne(item.name, differ) && ok;
     if (!ok) return 2;
     return differ ? 1 : 0;
 }

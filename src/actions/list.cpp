@@ -1,20 +1,25 @@
 // SPDX-License-Identifier: MIT
 // --list: each file's snapshots, oldest first, with the local date and time
 // each was taken, its size, its path, and whether it holds the file's bytes;
-// a heading before each file's when there are several.
-#include "files/list.hpp"
+// a heading before each file's when there are several or a folder's, where
+// the histories of deleted files are shown too.
+#include <algorithm>
+
 #include "actions/actions.hpp"
 #include "actions/common.hpp"
+#include "files/list.hpp"
 #include "messages.hpp"
 
 namespace fsnap::actions {
 
 bool list(const Command& command) {
-    std::vector<std::string> names;
-    bool ok = namesOf(command, names);
-    const bool headed = names.size() > 1;
+    std::vector<Item> items;
+    bool ok = itemsOf(command, items);
+    const bool headed = items.size() > 1 || std::any_of(items.begin(), items.end(),
+                                                        [](const Item& item) { return item.underFolder; });
     bool first = true;
-    for (const auto& name : names) {
+    for (const auto& item : items) {
+        const std::string& name = item.name;
         const ListOutcome outcome = listHistory(name);
         const std::string failures = listFailureLines(name, outcome);
         if (!failures.empty()) {
@@ -23,7 +28,7 @@ bool list(const Command& command) {
         }
         if (outcome.snapshots.empty()) continue;
         std::string out = historyLines(outcome.snapshots);
-        if (headed) out.insert(0, (first ? "" : "\n") + name + ":\n");
+        if (headed) out.insert(0, (first ? "" : "\n") + historyHeading(name, item.deleted));
         first = false;
         ok = shown(out) && ok;
     }

@@ -33,9 +33,9 @@ bool pruneOne(const std::string& name, const Command& command) {
 }  // namespace
 
 bool prune(const Command& command) {
-    std::vector<std::string> names;
-    bool ok = namesOf(command, names);
-    for (const auto& name : names) ok = pruneOne(name, command) && ok;
+    std::vector<Item> items;
+    bool ok = itemsOf(command, items);
+    for (const auto& item : items) ok = pruneOne(item.name, command) && ok;
     return ok;
 }
 

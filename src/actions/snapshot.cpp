@@ -43,14 +43,38 @@ bool snapshotOne(const std::string& name, const Command& command, const std::str
     return printPruned(outcome.target, outcome.prune, false);
 }
 
+// Thins the history of a file that is gone by --keep's policy; false when
+// anything failed.
+bool keepDeleted(const std::string& name, const Policy& keep) {
+    const PruneOutcome outcome = pruneHistoryOf(name, keep, {});
+    if (outcome.refused) {
+        report(refusedNameLine(name, outcome.refused));
+        return false;
+    }
+    if (outcome.error) {
+        report(snapshotFolderLine(outcome.target, outcome.error));
+        return false;
+    }
+    return printPruned(outcome.target, outcome.result, false);
+}
+
 }  // namespace
 
 bool snapshot(const Command& command) {
-    std::vector<std::string> names;
-    bool ok = namesOf(command, names);
+    std::vector<Item> items;
+    bool ok = itemsOf(command, items);
     const bool fromList = command.names.empty();
-    for (std::size_t i = 0; i < names.size(); ++i)
-        ok = snapshotOne(names[i], command, fromList ? progressLine(i, names[i]) : std::string()) && ok;
+    for (const auto& item : items) {
+        // A file that is gone has nothing to snapshot; --keep still thins
+        // what is left of it.
+        if (item.deleted) {
+            if (command.keep) ok = keepDeleted(item.name, *command.keep) && ok;
+            continue;
+        }
+        ok =
+            snapshotOne(item.name, command, fromList ? progressLine(item.entry, item.name) : std::string()) &&
+            ok;
+    }
     return ok;
 }
 

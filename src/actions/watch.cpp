@@ -46,6 +46,7 @@ bool watch(const Command& command) {
     request.names = command.names;
     request.fromWatchList = command.names.empty();
     request.watchList = watchList;
+    request.recursive = command.recursive;
     request.settle = std::chrono::milliseconds(command.settleMilliseconds);
     WatchCallbacks callbacks;
     callbacks.snapshot = [&command](const std::string& name, const SnapshotTarget& target) {

@@ -74,6 +74,9 @@ public:
     // settles it (skipped or failed); nothing when the copy is to follow.
     std::optional<SnapshotOutcome> begin() {
         stamp_ = dateTimeNow();
+        // Proven unchanged: the source is not even opened.
+        if (options_.onlyIfChanged)
+            if (auto newest = provenKept()) return SnapshotOutcome{Kind::skipped, *newest, {}};
         if (auto ec = openPlainFile(target_.source, source_, before_)) return failed(fail(Side::source, ec));
         if (options_.onlyIfChanged) {
             std::string newest;
@@ -105,6 +108,21 @@ public:
 
 private:
     static SnapshotOutcome failed(const SnapshotFailure& failure) { return {Kind::failed, {}, failure}; }
+
+    // The newest snapshot, when what the system keeps about it and the
+    // source proves that it holds the source's bytes (provenUnchanged);
+    // nothing when that is not proven, and the bytes are to be compared.
+    [[nodiscard]] std::optional<std::string> provenKept() const {
+        platform::FileState source;
+        if (platform::stateOfPath(target_.source, source) || source.kind != platform::FileKind::regular)
+            return std::nullopt;
+        std::vector<SnapshotInfo> snapshots;
+        if (findSnapshots(target_, snapshots) || snapshots.empty()) return std::nullopt;
+        platform::FileState kept;
+        if (platform::stateOfPath(snapshots.back().path, kept)) return std::nullopt;
+        if (!provenUnchanged(source, kept, platform::nowNanoseconds())) return std::nullopt;
+        return snapshots.back().path;
+    }
 
     // Whether the newest snapshot already holds the source's bytes; newest
     // names it when it does. The source is read to its end and rewound; a
@@ -178,6 +196,11 @@ private:
     std::optional<SnapshotFailure> name(platform::PendingFile& pending, std::string stamp) {
         platform::FileState fresh;
         if (auto ec = platform::stateOf(pending.file(), fresh)) return fail(Side::write, ec);
+        // The mark that provenUnchanged looks for (unchangedMark): a
+        // modification time that no write can give.
+        if (fresh.born != 0)
+            if (auto ec = platform::setModifiedTime(pending.file(), unchangedMark(fresh.born)))
+                return fail(Side::write, ec);
         for (int later = 0;;) {
             const std::string path = snapshotPath(target_, snapshotFileName(stamp, target_.name));
             platform::FileState existing;

@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "files/naming.hpp"
+#include "files/tree.hpp"
 #include "platform/notifications.hpp"
 
 namespace fsnap {
@@ -139,7 +140,7 @@ public:
 
     bool run() {
         if (auto ec = watcher_.open()) {
-            callbacks_.failed({Kind::cannotWait, {}, {}, ec});
+            callbacks_.failed({Kind::cannotWait, {}, {}, ec, 0, {}});
             return false;
         }
         // The watches are in place before the first look at the files, so
@@ -148,7 +149,7 @@ public:
             watchName(listKey, request_.watchList);
             readList(true);
         } else {
-            for (const auto& name : distinctNames(request_.names)) watchName(name, name);
+            for (const auto& name : distinctNames(request_.names)) watchEntry(name, false);
         }
         if (watcher_.size() == 0) return false;
         for (const auto& key : table_.files())
@@ -163,18 +164,25 @@ private:
             const auto timeout = left ? std::chrono::milliseconds(*left) : platform::waitForever;
             platform::Changes changes;
             if (auto ec = watcher_.wait(timeout, changes)) {
-                callbacks_.failed({Kind::cannotWait, {}, {}, ec});
+                callbacks_.failed({Kind::cannotWait, {}, {}, ec, 0, {}});
                 return false;
             }
             const std::int64_t now = millisecondsNow();
             // Saves were lost: whatever may have changed is looked at.
             if (changes.overflow)
                 for (const auto& key : table_.files()) schedule_.changed(key, now);
+            if (changes.overflow) lookThroughTrees(now);
             for (const auto& folder : changes.folders) {
-                for (const auto& name : folder.names)
-                    for (const auto& key : table_.filesAt(folder.folder, platform::entryKey(name)))
-                        schedule_.changed(key, now);
-                if (folder.gone) watchAgain(folder.folder, now);
+                for (const auto& name : folder.names) {
+                    const auto keys = table_.filesAt(folder.folder, platform::entryKey(name));
+                    for (const auto& key : keys) schedule_.changed(key, now);
+                    if (keys.empty()) enterTree(folder.folder, name, now);
+                }
+                if (!folder.gone) continue;
+                if (treeFolders_.contains(folder.folder))
+                    dropFolder(folder.folder);
+                else
+                    watchAgain(folder.folder, now);
             }
             for (const auto& key : schedule_.takeDue(millisecondsNow())) {
                 if (key == listKey)
@@ -191,12 +199,12 @@ private:
     bool watchName(const std::string& key, const std::string& name, bool quiet = false) {
         SnapshotTarget target;
         if (auto ec = snapshotTargetOf(name, target)) {
-            if (!quiet) callbacks_.failed({Kind::refused, name, {}, ec});
+            if (!quiet) callbacks_.failed({Kind::refused, name, {}, ec, 0, {}});
             return false;
         }
         if (auto ec = watcher_.add(target.parent)) {
             unwatched_.insert(key);
-            if (!quiet) callbacks_.failed({Kind::cannotWatch, name, target.parent, ec});
+            if (!quiet) callbacks_.failed({Kind::cannotWatch, name, target.parent, ec, 0, {}});
             return false;
         }
         unwatched_.erase(key);
@@ -210,7 +218,8 @@ private:
         schedule_.forget(key);
         const auto target = targets_.find(key);
         if (target == targets_.end()) return;
-        if (table_.remove(key)) watcher_.remove(target->second.parent);
+        const bool inTree = treeOwner_.erase(key) > 0;
+        if (table_.remove(key) && !inTree) watcher_.remove(target->second.parent);
         targets_.erase(target);
     }
 
@@ -228,7 +237,7 @@ private:
             const std::string name = key == listKey ? request_.watchList : key;
             unwatch(key);
             unwatched_.insert(key);
-            callbacks_.failed({Kind::cannotWatch, name, folder, ec});
+            callbacks_.failed({Kind::cannotWatch, name, folder, ec, 0, {}});
         }
     }
 
@@ -241,30 +250,164 @@ private:
         std::error_code ec;
         const std::vector<std::string> lines = readLines(request_.watchList, ec);
         if (ec) {
-            callbacks_.failed({Kind::cannotReadList, request_.watchList, {}, ec});
+            callbacks_.failed({Kind::cannotReadList, request_.watchList, {}, ec, 0, {}});
             if (!start) return;
         }
         const ListChange change = compareLists(listed_, lines);
         listed_ = distinctNames(lines);
-        for (const auto& name : change.removed) unwatch(name);
+        for (const auto& name : change.removed) {
+            unwatch(name);
+            unwatchTree(name);
+        }
         const std::set<std::string> added(change.added.begin(), change.added.end());
         for (const auto& name : listed_) {
             const bool isNew = added.contains(name);
             if (!isNew && !unwatched_.contains(name)) continue;
+            if (standsForFolder(name, request_.recursive, true)) {
+                if (!isNew) continue;
+                const auto before = table_.files();
+                watchTree(name, name, false, 0);
+                if (start) continue;
+                const std::set<std::string> old(before.begin(), before.end());
+                for (const auto& key : table_.files())
+                    if (!old.contains(key)) snapshot(key);
+                continue;
+            }
             if (watchName(name, name, !isNew) && !start) snapshot(name);
         }
     }
 
-    void snapshot(const std::string& key) { callbacks_.snapshot(key, targets_.at(key)); }
+    void snapshot(const std::string& key) {
+        // A file under a tree that is gone again is no longer watched; it
+        // is taken in anew should it come back.
+        if (treeOwner_.contains(key)) {
+            platform::FileState state;
+            if (platform::stateOfEntry(key, state) == std::errc::no_such_file_or_directory) {
+                unwatch(key);
+                return;
+            }
+        }
+        callbacks_.snapshot(key, targets_.at(key));
+    }
+
+    // Starts watching name: the files under a folder when it stands for
+    // them, else the file it names; when quiet, without a second report of
+    // a name that could not be watched before.
+    bool watchEntry(const std::string& name, bool quiet, bool fromList = false) {
+        if (!standsForFolder(name, request_.recursive, fromList)) return watchName(name, name, quiet);
+        watchTree(name, name, false, 0);
+        return true;
+    }
+
+    // Watches the folder top under the tree of name and everything below
+    // it: each folder is watched before it is looked through, so that a file
+    // made in it meanwhile is seen one way or the other. With schedule, each
+    // file found is due after the settle time (a folder that came into the
+    // tree); without, the caller snapshots the files. Folders that cannot be
+    // read, or watched for the system's limit, are reported once.
+    void watchTree(const std::string& name, const std::string& top, bool schedule, std::int64_t now) {
+        std::size_t overLimit = 0;
+        std::vector<std::pair<std::string, std::error_code>> unwatchable;
+        const Tree tree = walkTree(top, [&](const std::string& folder) {
+            if (auto ec = watcher_.add(folder)) {
+                if (platform::isWatchLimit(ec))
+                    ++overLimit;
+                else
+                    unwatchable.emplace_back(folder, ec);
+            }
+            treeFolders_[folder] = name;
+        });
+        for (const auto& failure : tree.failures) {
+            treeFolders_.erase(failure.folder);
+            watcher_.remove(failure.folder);
+            callbacks_.failed({Kind::cannotReadFolder, name, failure.folder, failure.error, 0, {}});
+        }
+        for (const auto& [folder, ec] : unwatchable)
+            if (treeFolders_.contains(folder))
+                callbacks_.failed({Kind::cannotWatch, name, folder, ec, 0, {}});
+        if (overLimit > 0)
+            callbacks_.failed(
+                {Kind::watchLimit, name, {}, {}, overLimit, std::string(platform::watchLimitSetting())});
+        for (const auto& entry : tree.entries) {
+            if (entry.deleted || !watchTreeFile(name, entry.path, entry.folder)) continue;
+            if (schedule) schedule_.changed(entry.path, now);
+        }
+    }
+
+    // Watches the file at path, found in folder (a folder of name's tree).
+    bool watchTreeFile(const std::string& name, const std::string& path, const std::string& folder) {
+        if (table_.contains(path)) return false;
+        SnapshotTarget target;
+        if (snapshotTargetOf(path, target)) return false;
+        table_.add(path, folder, platform::entryKey(target.name));
+        targets_[path] = std::move(target);
+        treeOwner_[path] = name;
+        return true;
+    }
+
+    // An entry saved in folder that no watched file has: when folder is a
+    // tree's, a new file there is watched and due, and a new folder is
+    // taken in with everything in it.
+    void enterTree(const std::string& folder, const std::string& entry, std::int64_t now) {
+        const auto owner = treeFolders_.find(folder);
+        if (owner == treeFolders_.end()) return;
+        const std::string name = owner->second;
+        const std::string path = joinPath(folder, entry);
+        switch (walkedAs(folder, entry)) {
+            case Walked::file:
+                if (watchTreeFile(name, path, folder)) schedule_.changed(path, now);
+                break;
+            case Walked::folder:
+                if (!treeFolders_.contains(path)) watchTree(name, path, true, now);
+                break;
+            case Walked::passedBy:
+                break;
+        }
+    }
+
+    // A folder of a tree went away (removed, or renamed: its new name, if
+    // in a tree, is taken in by the event of its arrival): it and every
+    // folder below it are no longer watched, nor the files in them.
+    void dropFolder(const std::string& folder) {
+        const std::string below = joinPath(folder, "");
+        for (auto at = treeFolders_.begin(); at != treeFolders_.end();) {
+            if (at->first == folder || at->first.starts_with(below)) {
+                watcher_.remove(at->first);
+                for (const auto& key : table_.filesIn(at->first)) unwatch(key);
+                at = treeFolders_.erase(at);
+            } else {
+                ++at;
+            }
+        }
+    }
+
+    // Stops watching the tree of name.
+    void unwatchTree(const std::string& name) {
+        std::vector<std::string> folders;
+        for (const auto& [folder, owner] : treeFolders_)
+            if (owner == name) folders.push_back(folder);
+        for (const auto& folder : folders)
+            if (treeFolders_.contains(folder)) dropFolder(folder);
+    }
+
+    // After lost notifications: every tree is looked through again for
+    // folders and files that came meanwhile.
+    void lookThroughTrees(std::int64_t now) {
+        std::set<std::string> names;
+        for (const auto& [folder, owner] : treeFolders_) names.insert(owner);
+        for (const auto& name : names) watchTree(name, name, true, now);
+    }
 
     const WatchRequest& request_;
     const WatchCallbacks& callbacks_;
     platform::FolderWatcher watcher_;
     WatchTable table_;
     SettleSchedule schedule_;
-    std::map<std::string, SnapshotTarget> targets_;  // of every file in the table
-    std::vector<std::string> listed_;                // the last reading of the list, each name once
-    std::set<std::string> unwatched_;                // names whose folder could not be watched
+    std::map<std::string, SnapshotTarget> targets_;   // of every file in the table
+    std::vector<std::string> listed_;                 // the last reading of the list, each name once
+    std::set<std::string> unwatched_;                 // names whose folder could not be watched
+    std::map<std::string, std::string> treeFolders_;  // each folder of a tree -> the name it is under
+    std::map<std::string, std::string> treeOwner_;    // each file found under a tree -> that name
 };
 
 }  // namespace

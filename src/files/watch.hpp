@@ -98,15 +98,19 @@ ListChange compareLists(const std::vector<std::string>& before, const std::vecto
 // Why a name is not being watched, or the watch ended.
 struct WatchFailure {
     enum class Kind {
-        refused,         // name names no file (error: why)
-        cannotWatch,     // name's folder cannot be watched, or went away (folder, error)
-        cannotReadList,  // the watch list cannot be read; what was watched stays (error)
-        cannotWait,      // the system's notifications failed: the watch ends (error)
+        refused,           // name names no file (error: why)
+        cannotWatch,       // name's folder cannot be watched, or went away (folder, error)
+        cannotReadList,    // the watch list cannot be read; what was watched stays (error)
+        cannotWait,        // the system's notifications failed: the watch ends (error)
+        cannotReadFolder,  // a folder under name cannot be read (folder, error)
+        watchLimit,  // count folders under name are not watched: the system's limit is reached (setting)
     };
     Kind kind;
     std::string name;    // the file as it was given, or the watch list
     std::string folder;  // the folder that cannot be watched
     std::error_code error;
+    std::size_t count = 0;  // watchLimit: how many folders are not watched
+    std::string setting;    // watchLimit: the system setting that raises the limit
 };
 
 // What the driver does for the watch: what a due file and a failure come to.
@@ -124,10 +128,18 @@ struct WatchRequest {
     std::vector<std::string> names;
     bool fromWatchList = false;
     std::string watchList;
+    // A name that stands for the files under a folder (standsForFolder)
+    // with --recursive; a watch-list line ending in a separator always.
+    bool recursive = false;
     std::chrono::milliseconds settle{2000};
 };
 
-// Watches the files' folders and runs until the process is interrupted.
+// Watches the files' folders and runs until the process is interrupted. A
+// name that stands for a folder's files watches every folder of that tree:
+// a file that appears in it is watched from then on (a new folder is
+// watched first and then looked through, so that nothing made in it is
+// missed), a folder removed or renamed away is dropped, and one renamed
+// into the tree is taken in.
 // First every watched file is snapshotted if it changed; then each file is
 // snapshotted once it was saved and has stayed quiet for the settle time. A
 // name whose folder cannot be watched is reported once and left out; when

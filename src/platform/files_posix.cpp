@@ -5,6 +5,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+
 #include "platform/path_parts.hpp"
 #include "platform/platform.hpp"
 #include "platform/posix_support.hpp"
@@ -87,18 +89,50 @@ std::error_code openSource(const std::string& path, File& file) {
     return {};
 }
 
-std::error_code stateOf(File& file, FileState& state) {
+namespace {
+
+// The state of the file at path relative to fd (nullptr: fd itself), links
+// followed. Linux's statx adds the birth time where the file system keeps
+// one; elsewhere born stays 0.
+std::error_code stateAt(int fd, const char* path, FileState& state) {
+#ifdef __linux__
+    struct statx extended {};
+    const int flags = path == nullptr ? AT_EMPTY_PATH : 0;
+    if (::statx(fd, path == nullptr ? "" : path, flags, STATX_BASIC_STATS | STATX_BTIME, &extended) == 0) {
+        struct stat basic {};
+        basic.st_mode = extended.stx_mode;
+        basic.st_size = static_cast<off_t>(extended.stx_size);
+        basic.st_mtim = {static_cast<time_t>(extended.stx_mtime.tv_sec), extended.stx_mtime.tv_nsec};
+        basic.st_ctim = {static_cast<time_t>(extended.stx_ctime.tv_sec), extended.stx_ctime.tv_nsec};
+        state = stateFrom(basic);
+        if ((extended.stx_mask & STATX_BTIME) != 0)
+            state.born = posix::nanoseconds(
+                {static_cast<time_t>(extended.stx_btime.tv_sec), extended.stx_btime.tv_nsec});
+        return {};
+    }
+    if (errno != ENOSYS) return lastError();
+#endif
     struct stat info {};
-    if (::fstat(fdOf(file), &info) == -1) return lastError();
+    const int result = path == nullptr ? ::fstat(fd, &info) : ::fstatat(fd, path, &info, 0);
+    if (result == -1) return lastError();
     state = stateFrom(info);
     return {};
 }
 
+}  // namespace
+
+std::error_code stateOf(File& file, FileState& state) { return stateAt(fdOf(file), nullptr, state); }
+
 std::error_code stateOfPath(const std::string& path, FileState& state) {
     if (hasNul(path)) return invalidPath();
-    struct stat info {};
-    if (::stat(path.c_str(), &info) == -1) return lastError();
-    state = stateFrom(info);
+    return stateAt(AT_FDCWD, path.c_str(), state);
+}
+
+std::error_code setModifiedTime(File& file, std::int64_t time) {
+    const timespec times[2] = {
+        {0, UTIME_OMIT},
+        {static_cast<time_t>(time / 1'000'000'000), static_cast<long>(time % 1'000'000'000)}};
+    if (::futimens(fdOf(file), times) == -1) return lastError();
     return {};
 }
 

@@ -129,6 +129,18 @@ std::error_code stateOf(File& file, FileState& state) {
     state.size = static_cast<std::uint64_t>(standard.EndOfFile.QuadPart);
     state.modified = windows::nanosecondsSince1970(basic.LastWriteTime.QuadPart);
     state.changed = windows::nanosecondsSince1970(basic.ChangeTime.QuadPart);
+    // born stays 0: any program that may write a file's attributes can set
+    // each of its times, creation and change times included
+    // (SetFileInformationByHandle), so no time proves a file unchanged here
+    // and --changed compares the bytes.
+    return {};
+}
+
+std::error_code setModifiedTime(File& file, std::int64_t time) {
+    // FILETIME counts 100-nanosecond ticks from 1601.
+    const auto ticks = static_cast<std::uint64_t>(time / 100 + 116'444'736'000'000'000LL);
+    FILETIME written{static_cast<DWORD>(ticks), static_cast<DWORD>(ticks >> 32)};
+    if (!::SetFileTime(handleOf(file), nullptr, nullptr, &written)) return lastError();
     return {};
 }
 

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
-// Where a symbolic link leads: lstat, and realpath for a link.
+// Where a symbolic link leads: lstat, and realpath for a link; and the state
+// of a link itself.
 #include <sys/stat.h>
 
 #include <cstdlib>
@@ -21,6 +22,14 @@ struct FreeMemory {
 };
 
 }  // namespace
+
+std::error_code stateOfEntry(const std::string& path, FileState& state) {
+    if (hasNul(path)) return invalidPath();
+    struct stat info {};
+    if (::lstat(path.c_str(), &info) == -1) return lastError();
+    state = posix::stateFrom(info);
+    return {};
+}
 
 std::error_code finalPath(const std::string& path, std::string& target) {
     if (hasNul(path)) return invalidPath();

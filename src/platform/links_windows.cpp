@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // Where a link leads: the reparse tag of the entry itself, and
-// GetFinalPathNameByHandleW for a link.
+// GetFinalPathNameByHandleW for a link; and the state of a link itself.
 #include "platform/platform.hpp"
 #include "platform/utf.hpp"
 #include "platform/windows_support.hpp"
@@ -10,6 +10,20 @@ namespace fsnap::platform {
 using windows::handleOf;
 using windows::lastError;
 using windows::openWith;
+
+std::error_code stateOfEntry(const std::string& path, FileState& state) {
+    File entry;
+    if (auto ec = openWith(path, 0, OPEN_EXISTING, entry,
+                           FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT))
+        return ec;
+    FILE_ATTRIBUTE_TAG_INFO tag{};
+    if (!::GetFileInformationByHandleEx(handleOf(entry), FileAttributeTagInfo, &tag, sizeof tag))
+        return lastError();
+    if (auto ec = stateOf(entry, state)) return ec;
+    if ((tag.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 && IsReparseTagNameSurrogate(tag.ReparseTag))
+        state.kind = FileKind::other;
+    return {};
+}
 
 // A link is a reparse point that names another file (a symbolic link, a
 // junction); others, such as files a sync client keeps in the cloud, are

@@ -78,6 +78,12 @@ private:
     std::unique_ptr<State> state_;
 };
 
+// Whether add() failed because the system's limit of watches is reached
+// (Linux: ENOSPC from inotify); the setting that raises it, or empty where
+// there is none.
+bool isWatchLimit(const std::error_code& error);
+std::string_view watchLimitSetting();
+
 // The form of an entry's name under which two names compare equal exactly
 // when they name the same entry of a folder: the name itself on POSIX, its
 // upper case on Windows, whose names ignore case.

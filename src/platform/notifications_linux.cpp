@@ -184,6 +184,10 @@ std::error_code FolderWatcher::wait(std::chrono::milliseconds timeout, Changes& 
     }
 }
 
+bool isWatchLimit(const std::error_code& error) { return error == std::errc::no_space_on_device; }
+
+std::string_view watchLimitSetting() { return "fs.inotify.max_user_watches"; }
+
 std::string entryKey(std::string_view name) { return std::string(name); }
 
 }  // namespace fsnap::platform

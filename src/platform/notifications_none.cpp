@@ -31,6 +31,10 @@ std::error_code FolderWatcher::wait(std::chrono::milliseconds /*timeout*/, Chang
     return std::make_error_code(std::errc::function_not_supported);
 }
 
+bool isWatchLimit(const std::error_code& /*error*/) { return false; }
+
+std::string_view watchLimitSetting() { return {}; }
+
 std::string entryKey(std::string_view name) { return std::string(name); }
 
 }  // namespace fsnap::platform

@@ -221,6 +221,11 @@ std::error_code FolderWatcher::wait(std::chrono::milliseconds timeout, Changes& 
     }
 }
 
+// Windows has no limit of its own on the folders one process watches.
+bool isWatchLimit(const std::error_code&) { return false; }
+
+std::string_view watchLimitSetting() { return {}; }
+
 std::string entryKey(std::string_view name) {
     const std::wstring wide = utf8ToUtf16(name);
     if (wide.empty()) return std::string(name);

@@ -83,6 +83,9 @@ struct FileState {
     std::uint64_t size = 0;
     std::int64_t modified = 0;  // last change of the data
     std::int64_t changed = 0;   // last change of the data or the attributes
+    // When the file was made, where the system keeps a time that no program
+    // can set (Linux's birth time, by statx); 0 where it does not.
+    std::int64_t born = 0;
     // The permission bits (POSIX mode & 07777); 0666 where there are none.
     std::uint32_t permissions = 0666;
 };
@@ -90,9 +93,16 @@ struct FileState {
 // The state of an open file.
 std::error_code stateOf(File& file, FileState& state);
 
+// Sets the open file's modification time (nanoseconds since 1970).
+std::error_code setModifiedTime(File& file, std::int64_t time);
+
 // The state of the entry at path, links followed; errc::no_such_file_or_directory
 // when there is none.
 std::error_code stateOfPath(const std::string& path, FileState& state);
+
+// The state of the entry at path itself: a link is not followed, so it
+// shows as FileKind::other, as listFolder shows it.
+std::error_code stateOfEntry(const std::string& path, FileState& state);
 
 // An entry of a folder, with the state of the entry itself: a link is not
 // followed, so it shows as FileKind::other.

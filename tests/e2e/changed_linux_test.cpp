@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -16,7 +17,9 @@
 #include "file_bytes.hpp"
 #include "mounts_posix.hpp"
 #include "planted_history.hpp"
+#include "process.hpp"
 #include "scoped_temp_dir.hpp"
+#include "snapshots.hpp"
 #include "traced_run_posix.hpp"
 
 namespace fsnap {
@@ -125,6 +128,84 @@ TEST_F(ChangedCalls, ComparesSizesFirstAndStopsAtTheFirstDifference) {
     EXPECT_LE(bytesReadFrom(log, plantedName), 1 << 20) << log;
     EXPECT_EQ(test::listFolder("_f.bin").size(), 2u);
 }
+
+// The proof from the times the system keeps: a file untouched since its
+// newest snapshot was made is not even opened; whatever may have changed
+// its bytes or its snapshot's makes fsnap open it and compare.
+struct ProofCase {
+    const char* name;
+    std::function<void(const std::string& snapshot)> change;
+    bool clockBehind;  // fsnap's clock reads a time before the snapshot was made
+    bool opened;       // the file is opened and read
+    std::size_t snapshots;
+};
+
+const ProofCase proofCases[] = {
+    {"Untouched", [](const std::string&) {}, false, false, 1},
+    {"SameSizeRewriteWithItsTimeSetBack",
+     [](const std::string&) {
+         const auto before = fs::last_write_time("f.txt");
+         writeFile("f.txt", "v2");
+         fs::last_write_time("f.txt", before);
+     },
+     false, true, 2},
+    {"SnapshotEditedInPlace",
+     [](const std::string& snapshot) {
+         std::fstream file(snapshot, std::ios::in | std::ios::out | std::ios::binary);
+         file.put('w');
+     },
+     false, true, 2},
+    {"SnapshotReplacedByACopyOfTheSameBytes",
+     [](const std::string& snapshot) {
+         fs::remove(snapshot);
+         writeFile(snapshot, "v1");
+     },
+     false, true, 1},
+    {"ClockBehindTheSnapshot", [](const std::string&) {}, true, true, 1},
+};
+
+void PrintTo(const ProofCase& c, std::ostream* out) { *out << c.name; }
+
+class UnchangedProof : public testing::TestWithParam<ProofCase> {
+protected:
+    void SetUp() override {
+        if (const std::string why = test::straceUnavailable(); !why.empty()) GTEST_SKIP() << why;
+    }
+    test::ScopedTempDir dir_;
+};
+
+TEST_P(UnchangedProof, OpensTheFileUnlessItsTimesProveItUnchanged) {
+    const ProofCase& c = GetParam();
+    TracedOptions options;
+    if (c.clockBehind) {
+        auto clock = test::frozenClock(test::frozenTime, "UTC");
+        if (!clock) GTEST_SKIP() << test::clockUnavailable;
+        options.environment = *clock;
+    }
+    writeFile("f.txt", "v1");
+    ASSERT_EQ(test::runFsnap({"f.txt"}).exitCode, 0);
+    const auto taken = test::listFolder("_f.txt");
+    ASSERT_EQ(taken.size(), 1u);
+    // Moved to a past second (a rename keeps what the system knows of the
+    // file), so that a new snapshot cannot take its name.
+    const std::string snapshot = "_f.txt/" + test::stampAt("2024-03-04 10:00:00") + "_f.txt";
+    fs::rename("_f.txt/" + taken[0], snapshot);
+    c.change(snapshot);
+
+    options.strace = {"-y", "-e", "trace=openat,open,read"};
+    TracedRun run({"--changed", "f.txt"}, options);
+    const auto result = run.finish();
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    const std::string log = run.log();
+    EXPECT_EQ(countLines(log, "/f.txt>") > 0, c.opened) << log;
+    EXPECT_EQ(bytesReadFrom(log, "/f.txt") > 0, c.opened) << log;
+    EXPECT_EQ(test::listFolder("_f.txt").size(), c.snapshots);
+}
+
+INSTANTIATE_TEST_SUITE_P(Changed, UnchangedProof, testing::ValuesIn(proofCases),
+                         [](const testing::TestParamInfo<ProofCase>& param) {
+                             return std::string(param.param.name);
+                         });
 
 // On XFS with reflink the snapshot is a clone: while neither file is
 // written to, the two share every block, and fsnap reads neither. A write

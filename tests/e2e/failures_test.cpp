@@ -53,8 +53,6 @@ const EntryFault entryFaults[] = {
     {"EmptyName", "", [] {}, "fsnap: cannot snapshot '': " + noFileName + "\n"},
     {"Dot", ".", [] {}, "fsnap: cannot snapshot '.': " + noFileName + "\n", false},
     {"DotDot", "..", [] {}, "fsnap: cannot snapshot '..': " + noFileName + "\n", false},
-    {"TrailingSeparator", "docs/", [] { fs::create_directory("docs"); },
-     "fsnap: cannot snapshot 'docs/': " + noFileName + "\n", false},
     {"DotInAFolder", "docs/.", [] { fs::create_directory("docs"); },
      "fsnap: cannot snapshot 'docs/.': " + noFileName + "\n", false},
     // The snapshot folder's name is taken by a file, which stays as it is.

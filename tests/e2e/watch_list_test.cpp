@@ -123,9 +123,10 @@ TEST_F(WatchList, EntriesWithFolders) {
     RunOptions options;
     if (clock) options.environment = *clock;
     const auto run = runFsnap({}, options);
-    EXPECT_EQ(run.exitCode, 1);
-    EXPECT_EQ(run.out, "0 docs/plan.md\n1 ./a.txt\n2 " + absolute + "\n3 docs/\n");
-    EXPECT_EQ(run.err, "fsnap: cannot snapshot 'docs/': names a folder, not a file\n");
+    // "docs/" names the files under docs.
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.out, "0 docs/plan.md\n1 ./a.txt\n2 " + absolute + "\n3 docs/plan.md\n");
+    EXPECT_EQ(run.err, "");
     // The relative and the absolute name lead to the same snapshot folder.
     const Names plans = listFolder("docs/_plan.md");
     if (clock) {

@@ -24,7 +24,8 @@ std::string failureText(Failure failure) {
 }
 
 std::string folderAsSourceLine(const std::string& name) {
-    return "fsnap: cannot snapshot '" + name + "': is a folder, not a file\n";
+    return "fsnap: cannot snapshot '" + name +
+           "': is a folder, not a file (--recursive takes the files in it)\n";
 }
 
 bool trailingBlanksKept() { return true; }

@@ -93,6 +93,10 @@ TEST(CommandLine, OptionValues) {
     EXPECT_EQ(prune.prune, *parsePolicy("2w"));
     EXPECT_TRUE(prune.dryRun);
     EXPECT_FALSE(prune.keep.has_value());
+    EXPECT_FALSE(prune.recursive);
+
+    for (const char* action : {"--list", "--diff", "--watch", "--changed"})
+        EXPECT_TRUE(read({"notes", action, "--recursive"}).recursive) << action;
 
     const struct {
         const char* seconds;
@@ -208,6 +212,9 @@ TEST(CommandLine, UsageErrors) {
         {{"--settle", "1", "a"},
          "fsnap: '--settle' goes only with '--watch'; to snapshot files of those names: fsnap -- '--settle' "
          "'1'\n"},
+        {{"--restore", "--recursive", "_a/69.01.01.00.00.00_a"},
+         "fsnap: '--recursive' goes only with taking snapshots, '--list', '--diff', '--prune' or '--watch'; "
+         "to snapshot a file of that name: fsnap -- '--recursive'\n"},
         {{"--watch", "--dry-run"},
          "fsnap: '--dry-run' goes only with '--prune'; to snapshot a file of that name: fsnap -- "
          "'--dry-run'\n"},

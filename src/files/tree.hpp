@@ -1,0 +1,70 @@
+// SPDX-License-Identifier: MIT
+// The files under a folder: what a FILE that is a folder (with --recursive)
+// or a watch-list line ending in a separator stands for. Every action runs
+// on each of them exactly as if it had been named alone.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <string_view>
+#include <system_error>
+#include <vector>
+
+namespace fsnap {
+
+// One file under a folder, or the history of one that is gone.
+struct TreeEntry {
+    // The folder as given joined with the file's path under it.
+    std::string path;
+    // The folder it is in, as the walk names it (the top one as given).
+    std::string folder;
+    // The file is gone and only its snapshot folder is left: a history of a
+    // deleted file, which --list shows and --prune/--keep thin.
+    bool deleted = false;
+};
+
+// A folder under the tree that could not be read: its files are missing
+// from the walk, the rest is there.
+struct TreeFailure {
+    std::string folder;
+    std::error_code error;
+};
+
+struct Tree {
+    // The files and the histories of deleted files, by path, byte by byte.
+    std::vector<TreeEntry> entries;
+    // Every folder walked, the top one first, as paths joined like entries'.
+    std::vector<std::string> folders;
+    std::vector<TreeFailure> failures;
+};
+
+// Whether name stands for the files under a folder: with recursive, a name
+// that is a folder's (links followed) or ends in a separator; a watch-list
+// line (fromWatchList) that ends in a separator even without, since no
+// file's name ends so.
+bool standsForFolder(std::string_view name, bool recursive, bool fromWatchList);
+
+// What the entry name in folder (a folder of a tree) is to the walk.
+enum class Walked {
+    file,      // a file under the tree
+    folder,    // a folder to walk
+    passedBy,  // hidden, a snapshot folder, a link, or no file at all
+};
+Walked walkedAs(const std::string& folder, std::string_view name);
+
+// path joined with name below it: "docs" and "a.txt" give "docs/a.txt";
+// a path ending in a separator gets none added.
+std::string joinPath(std::string_view path, std::string_view name);
+
+// Walks the folder (links followed for it alone) and every folder below it.
+// Passed by: entries whose name begins with "." (hidden files and folders,
+// the watch list, pending files); snapshot folders (a folder "_NAME" that
+// holds a snapshot of NAME, or beside which NAME exists) and all inside
+// them; links, which are not followed; and anything that is not a plain
+// file or a folder. A snapshot folder whose file is gone gives a deleted
+// entry. A folder that cannot be read is one failure; the walk goes on.
+// entering, when given, is called with each folder just before it is
+// listed: a watch put on the folder there misses nothing made in it later.
+Tree walkTree(const std::string& folder, const std::function<void(const std::string&)>& entering = {});
+
+}  // namespace fsnap
