@@ -8,6 +8,9 @@ rem                                      key after a failure
 rem   fsnap-explorer.cmd history FILE    "Snapshot history": fsnap --list, the
 rem                                      commands to compare and restore, and
 rem                                      a key to close
+rem   fsnap-explorer.cmd folder FOLDER   "Take snapshots of this folder": fsnap
+rem                                      --recursive on it, from the folder
+rem                                      that holds it; closes as "snapshot"
 rem The fsnap.exe beside this script runs, whatever PATH holds. No "||": some
 rem cmd.exe run its right side even after a success.
 setlocal
@@ -15,11 +18,17 @@ cd /d "%~dp2"
 if errorlevel 1 goto failed
 if /i "%~1" == "snapshot" goto snapshot
 if /i "%~1" == "history" goto history
-echo fsnap-explorer: the first word is "snapshot" or "history", not "%~1"
+if /i "%~1" == "folder" goto folder
+echo fsnap-explorer: the first word is "snapshot", "history" or "folder", not "%~1"
 goto failed
 
 :snapshot
 "%~dp0fsnap.exe" -- "%~nx2"
+if errorlevel 1 goto failed
+exit /b 0
+
+:folder
+"%~dp0fsnap.exe" --recursive -- "%~nx2"
 if errorlevel 1 goto failed
 exit /b 0
 

@@ -14,7 +14,7 @@ _fsnap_options() {
   for word in "$@"; do typed[$word]=1; done
   # Each modifier and the actions it goes with ("snapshot": none typed).
   local -A partners=([--changed]="snapshot --watch" [--keep]="snapshot --watch" [--settle]="--watch"
-                     [--dry-run]="--prune")
+                     [--dry-run]="--prune" [--recursive]="snapshot --list --diff --prune --watch")
   local actions=(--list --diff --restore --prune --watch --help --version)
   local fitting=() candidate modifier
   if [[ -n $action ]]; then
@@ -30,7 +30,7 @@ _fsnap_options() {
       [[ $candidate == snapshot ]] || echo "$candidate"
     done
   fi
-  for modifier in --changed --keep --settle --dry-run; do
+  for modifier in --changed --keep --settle --dry-run --recursive; do
     [[ -z ${typed[$modifier]} ]] || continue
     for candidate in "${fitting[@]}"; do
       if [[ " ${partners[$modifier]} " == *" $candidate "* ]]; then
@@ -79,7 +79,7 @@ _fsnap() {
     case $word in
       --) options_end=1; break ;;
       --list | --diff | --restore | --prune | --watch | --help | --version) action=$word ;;
-      --changed | --keep | --settle | --dry-run) typed+=("$word") ;;
+      --changed | --keep | --settle | --dry-run | --recursive) typed+=("$word") ;;
       -*) ;;
       *) options_end=1; break ;;
     esac

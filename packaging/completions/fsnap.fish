@@ -13,6 +13,8 @@ function __fsnap_goes_with --argument-names modifier action
             test "$action" = --watch
         case --dry-run
             test "$action" = --prune
+        case --recursive
+            contains -- $action snapshot --list --diff --prune --watch
     end
 end
 
@@ -33,7 +35,7 @@ function __fsnap_options --argument-names action
             test $candidate != snapshot; and echo $candidate
         end
     end
-    for modifier in --changed --keep --settle --dry-run
+    for modifier in --changed --keep --settle --dry-run --recursive
         contains -- $modifier $typed; and continue
         for candidate in $fitting
             if __fsnap_goes_with $modifier $candidate
@@ -84,7 +86,7 @@ function __fsnap_complete
                 break
             case --list --diff --restore --prune --watch --help --version
                 set action $word
-            case --changed --keep --settle --dry-run
+            case --changed --keep --settle --dry-run --recursive
                 set -a typed $word
             case '-*'
             case '*'

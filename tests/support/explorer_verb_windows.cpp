@@ -4,8 +4,9 @@
 //
 //   explorer_verb VERB FILE
 //
-// reads the command of HKEY_CURRENT_USER\Software\Classes\*\shell\VERB,
-// puts FILE's full path in place of its "%1", and starts that command line
+// reads the command of HKEY_CURRENT_USER\Software\Classes\*\shell\VERB
+// (Directory\shell\VERB when FILE is a folder, as Explorer offers those on
+// folders), puts FILE's full path in place of its "%1", and starts that command line
 // as it is (no shell, no quoting added) with the caller's standard handles,
 // from C:\ rather than the file's folder, so that the entry finds the folder
 // by itself. Its exit status is the command's; 2 when the entry is missing.
@@ -20,7 +21,11 @@ int wmain(int argc, wchar_t** argv) {
         std::fputs("usage: explorer_verb VERB FILE\n", stderr);
         return 2;
     }
-    const std::wstring key = std::wstring(L"Software\\Classes\\*\\shell\\") + argv[1] + L"\\command";
+    const DWORD attributes = ::GetFileAttributesW(argv[2]);
+    const bool folder = attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+    const std::wstring key = std::wstring(folder ? L"Software\\Classes\\Directory\\shell\\"
+                                                 : L"Software\\Classes\\*\\shell\\") +
+                             argv[1] + L"\\command";
     wchar_t value[4096];
     DWORD size = sizeof value;
     const LSTATUS found =
