@@ -23,9 +23,9 @@ int wmain(int argc, wchar_t** argv) {
     }
     const DWORD attributes = ::GetFileAttributesW(argv[2]);
     const bool folder = attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
-    const std::wstring key = std::wstring(folder ? L"Software\\Classes\\Directory\\shell\\"
-                                                 : L"Software\\Classes\\*\\shell\\") +
-                             argv[1] + L"\\command";
+    const std::wstring key =
+        std::wstring(folder ? L"Software\\Classes\\Directory\\shell\\" : L"Software\\Classes\\*\\shell\\") +
+        argv[1] + L"\\command";
     wchar_t value[4096];
     DWORD size = sizeof value;
     const LSTATUS found =
