@@ -14,6 +14,7 @@
 #include "planted_history.hpp"
 #include "process.hpp"
 #include "scoped_temp_dir.hpp"
+#include "system_behaviour.hpp"
 
 namespace fsnap {
 namespace {
@@ -114,7 +115,7 @@ TEST_F(NamesAndOptions, FolderNamedAsFileIsReportedAsAFolder) {
     std::filesystem::create_directory("sub");
     const auto run = runFsnap({"sub"});
     EXPECT_EQ(run.exitCode, 1);
-    EXPECT_EQ(run.err, "fsnap: cannot snapshot 'sub': " + make_error_code(Error::isFolder).message() + "\n");
+    EXPECT_EQ(run.err, test::folderAsSourceLine("sub"));
     EXPECT_EQ(listFolder("."), Names{"sub"});
     EXPECT_EQ(listFolder("sub"), Names{});
 }

@@ -14,6 +14,7 @@
 
 #include "file_bytes.hpp"
 #include "planted_history.hpp"
+#include "platform/platform.hpp"
 #include "process.hpp"
 #include "scoped_temp_dir.hpp"
 #include "system_behaviour.hpp"
@@ -191,10 +192,12 @@ TEST_F(Prune, AMisspeltOptionAfterTheNameRemovesNothing) {
     const auto result = run({"--prune", "1", "f.txt", "--dryrun"});
     EXPECT_EQ(result.exitCode, 1);
     EXPECT_EQ(result.out, "");
+    const std::string quote(1, platform::shellQuote());
     EXPECT_EQ(
         result.err,
         "fsnap: unknown option '--dryrun' (did you mean '--dry-run'?); to snapshot a file of that name: "
-        "fsnap -- '--dryrun'\n");
+        "fsnap -- " +
+            quote + "--dryrun" + quote + "\n");
     EXPECT_EQ(test::treeOf(), before);
 }
 
@@ -204,12 +207,16 @@ TEST_F(Prune, TouchesOnlyTheFilesOwnSnapshots) {
     writeFile("f.txt", "now");
     const Paths planted = plant({"2024-03-04 10:00:00", "2024-03-04 11:00:00", "2024-03-04 12:00:00"});
     plantSnapshot("g.txt", "2024-03-01 10:00:00");
-    for (const char* foreign :
-         {".fsnap-12-1.tmp", "67.03.01.10.00.00_g.txt", "notes.txt", "67.13.01.10.00.00_f.txt",
-          "67.02.29.10.00.00_f.txt", "67.03.01.10.00.00_f.txt.bak", "x67.03.01.10.00.00_f.txt",
-          "67.03.01.10.00.00_F.TXT", "67.03.01.10.00_f.txt"}) {
+    std::vector<std::string> foreigners{
+        ".fsnap-12-1.tmp",          "67.03.01.10.00.00_g.txt", "notes.txt",
+        "67.13.01.10.00.00_f.txt",  "67.02.29.10.00.00_f.txt", "67.03.01.10.00.00_f.txt.bak",
+        "x67.03.01.10.00.00_f.txt", "67.03.01.10.00_f.txt"};
+    // Where names are compared without regard to case, STAMP_F.TXT is one of
+    // f.txt's own snapshots (the case tests cover it there).
+    if (!test::fileNamesIgnoreCase()) foreigners.emplace_back("67.03.01.10.00.00_F.TXT");
+    for (const auto& foreign : foreigners) {
         writeFile(fs::path("_f.txt") / foreign, "foreign");
-        test::setModifiedTime("_f.txt/" + std::string(foreign), test::secondsAt("2024-03-01 10:00:00"));
+        test::setModifiedTime("_f.txt/" + foreign, test::secondsAt("2024-03-01 10:00:00"));
     }
     fs::create_directory("_f.txt/67.03.01.09.00.00_f.txt");
     writeFile("_f.txt/67.03.01.09.00.00_f.txt/67.03.01.08.00.00_f.txt", "inside a sub-folder");

@@ -18,10 +18,13 @@ enum class Failure {
 
 std::string failureText(Failure failure);
 
-// The error line for a folder named as the file to snapshot: POSIX opens
-// it and then refuses it as a folder; Windows cannot open a folder as a
-// file at all.
+// The error line for a folder named as the file to snapshot: a folder, on
+// every system, with the hint that --recursive takes its files.
 std::string folderAsSourceLine(const std::string& name);
+
+// Whether the file system compares names without regard to case (Windows),
+// so that "_f.txt/STAMP_F.TXT" is one of f.txt's snapshots there.
+bool fileNamesIgnoreCase();
 
 // Whether a file name may end in a blank. Windows drops trailing blanks from
 // the last part of a path, so "a " names the file "a", and a folder "_a "

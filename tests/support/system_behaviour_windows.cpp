@@ -29,8 +29,11 @@ std::string failureText(Failure failure) {
 }
 
 std::string folderAsSourceLine(const std::string& name) {
-    return "fsnap: cannot read '" + name + "': " + text(ERROR_ACCESS_DENIED) + "\n";
+    return "fsnap: cannot snapshot '" + name +
+           "': is a folder, not a file (--recursive takes the files in it)\n";
 }
+
+bool fileNamesIgnoreCase() { return true; }
 
 bool trailingBlanksKept() { return false; }
 

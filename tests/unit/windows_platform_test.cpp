@@ -120,7 +120,8 @@ TEST_F(WindowsPlatform, PublishOverGivesUpOnAProgramThatKeepsTheFile) {
     EXPECT_EQ(readFile("snaps/a.txt"), "the file as it was");
 }
 
-// A read-only file is not replaced (ReplaceFileW refuses it); this is seen
+// A read-only file is not replaced (ReplaceFileW refuses it), and the error
+// says it is read-only; this is seen
 // while the pending file is still open, so that it goes when discarded.
 TEST_F(WindowsPlatform, PublishOverRefusesAReadOnlyFile) {
     writeFile("snaps/a.txt", "the file as it was");
@@ -128,7 +129,7 @@ TEST_F(WindowsPlatform, PublishOverRefusesAReadOnlyFile) {
     platform::PendingFile pending;
     ASSERT_NO_FATAL_FAILURE(fillPending(pending, "snaps", "the restored bytes"));
     const auto ec = pending.publishOver("snaps/a.txt");
-    EXPECT_EQ(ec, systemError(ERROR_ACCESS_DENIED));
+    EXPECT_EQ(ec, systemError(ERROR_FILE_READ_ONLY));
     EXPECT_FALSE(pending.discard());
     ::SetFileAttributesW(L"snaps\\a.txt", FILE_ATTRIBUTE_NORMAL);
     EXPECT_EQ(listFolder("snaps"), Names{"a.txt"});
