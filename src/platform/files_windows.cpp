@@ -72,12 +72,14 @@ std::error_code File::closeNative(std::intptr_t handle) {
 
 // A folder opens only with FILE_FLAG_BACKUP_SEMANTICS: without it,
 // CreateFileW refuses it with ERROR_ACCESS_DENIED. A folder refused so is
-// opened that way, and its kind then tells it apart, as on POSIX.
+// opened that way, and its kind then tells it apart, as on POSIX. No path
+// longer than the system's longest (32,767 UTF-16 units) names a folder:
+// Wine answers for such a name about a shorter one.
 std::error_code openForReading(const std::string& path, File& file) {
     const std::error_code ec = openWith(path, GENERIC_READ, OPEN_EXISTING, file);
     if (ec != windows::systemError(ERROR_ACCESS_DENIED)) return ec;
     std::wstring wide;
-    if (widenPath(path, wide)) return ec;
+    if (widenPath(path, wide) || wide.size() > 32767) return ec;
     const DWORD attributes = ::GetFileAttributesW(wide.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) return ec;
     if (openWith(path, GENERIC_READ, OPEN_EXISTING, file, FILE_FLAG_BACKUP_SEMANTICS)) return ec;

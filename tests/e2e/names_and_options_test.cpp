@@ -150,7 +150,7 @@ TEST_P(NameMode, SnapshotsEachNameInTurn) {
 
     EXPECT_EQ(run.exitCode, c.exitCode) << run.err;
     EXPECT_EQ(run.out, "");
-    EXPECT_EQ(run.err, c.err);
+    EXPECT_EQ(run.err, test::withShellQuotes(c.err));
     for (const auto& name : c.snapshotted) {
         SCOPED_TRACE(name);
         const std::string& bytes = c.files.at(name);

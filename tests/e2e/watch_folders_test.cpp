@@ -10,6 +10,7 @@
 #include "file_bytes.hpp"
 #include "process.hpp"
 #include "scoped_temp_dir.hpp"
+#include "system_behaviour.hpp"
 #include "watch_steps.hpp"
 
 namespace fsnap {
@@ -25,6 +26,7 @@ class WatchFolders : public test::InFreshFolder {};
 // A watch-list line "notes/" protects every file under notes, made later
 // or moved in included; a folder removed or renamed away costs nothing.
 TEST_F(WatchFolders, FollowsNewRenamedAndRemovedFolders) {
+    if (const auto why = test::treeWatchUntested(); !why.empty()) GTEST_SKIP() << why;
     fs::create_directories("notes/sub");
     fs::create_directories("notes/old");
     writeFile("notes/a.txt", "a");

@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "platform/platform.hpp"
+
 namespace fsnap::test {
 
 // The system's own description of the failures the tests provoke, as fsnap
@@ -25,6 +27,20 @@ std::string folderAsSourceLine(const std::string& name);
 // Whether the file system compares names without regard to case (Windows),
 // so that "_f.txt/STAMP_F.TXT" is one of f.txt's snapshots there.
 bool fileNamesIgnoreCase();
+
+// A usage line as written for a POSIX shell, with the words after "fsnap --"
+// quoted as this system's shell quotes them (cmd's double quotes on Windows).
+inline std::string withShellQuotes(std::string line) {
+    const std::size_t hint = line.find("fsnap --");
+    if (hint == std::string::npos) return line;
+    for (std::size_t i = hint; i < line.size(); ++i)
+        if (line[i] == '\'') line[i] = platform::shellQuote();
+    return line;
+}
+
+// Why --watch over a tree cannot be tested here to follow folders made,
+// renamed or removed after it started; empty where it can.
+std::string treeWatchUntested();
 
 // Whether a file name may end in a blank. Windows drops trailing blanks from
 // the last part of a path, so "a " names the file "a", and a folder "_a "

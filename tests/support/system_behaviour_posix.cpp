@@ -32,6 +32,8 @@ bool trailingBlanksKept() { return true; }
 
 bool fileNamesIgnoreCase() { return false; }
 
+std::string treeWatchUntested() { return {}; }
+
 std::string makeFifo(const std::string& path) {
     if (::mkfifo(path.c_str(), 0666) == 0) return {};
     return "cannot make a FIFO: " + std::generic_category().message(errno);

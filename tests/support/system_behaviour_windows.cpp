@@ -35,6 +35,10 @@ std::string folderAsSourceLine(const std::string& name) {
 
 bool fileNamesIgnoreCase() { return true; }
 
+std::string treeWatchUntested() {
+    return "--watch over a tree does not yet follow folders made or renamed after its start on Windows";
+}
+
 bool trailingBlanksKept() { return false; }
 
 std::string makeFifo(const std::string& /*path*/) { return "Windows has no FIFOs"; }

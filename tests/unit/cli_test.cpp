@@ -8,6 +8,7 @@
 
 #include "cli.hpp"
 #include "platform/platform.hpp"
+#include "system_behaviour.hpp"
 
 namespace fsnap {
 namespace {
@@ -115,14 +116,8 @@ TEST(CommandLine, OptionValues) {
 // Every usage error is one line naming the word, with the way to snapshot a
 // file of that name, and does nothing.
 // The lines below quote the hint's words for a POSIX shell; on Windows the
-// hint after "fsnap --" quotes them as cmd does.
-std::string withShellQuotes(std::string line) {
-    const std::size_t hint = line.find("fsnap --");
-    if (hint == std::string::npos) return line;
-    for (std::size_t i = hint; i < line.size(); ++i)
-        if (line[i] == '\'') line[i] = platform::shellQuote();
-    return line;
-}
+// hint after "fsnap --" quotes them as cmd does (test::withShellQuotes).
+using test::withShellQuotes;
 
 TEST(CommandLine, UsageErrors) {
     const struct {
