@@ -3,6 +3,8 @@
 // reading, nothing else; sizes are compared before any byte is read, and
 // the bytes only up to the first block that differs; a clone is known to be
 // equal without reading it, and a clone written to since is not.
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
@@ -166,6 +168,23 @@ const ProofCase proofCases[] = {
 
 void PrintTo(const ProofCase& c, std::ostream* out) { *out << c.name; }
 
+// The change time of path, in nanoseconds.
+long long changeTimeOf(const char* path) {
+    struct stat state {};
+    if (::stat(path, &state) != 0) return -1;
+    return state.st_ctim.tv_sec * 1'000'000'000LL + state.st_ctim.tv_nsec;
+}
+
+// Returns once the kernel's file clock, which moves in ticks of a few
+// milliseconds, has passed the change time of path: a snapshot begun then is
+// born after it, as one begun an hour later is. Nothing else would tell the
+// proof apart from a file changed within the snapshot's own tick.
+void letTheFileClockPass(const char* path) {
+    const long long changed = changeTimeOf(path);
+    while (changeTimeOf(".probe") <= changed) writeFile(".probe", "tick");
+    fs::remove(".probe");
+}
+
 class UnchangedProof : public testing::TestWithParam<ProofCase> {
 protected:
     void SetUp() override {
@@ -183,6 +202,7 @@ TEST_P(UnchangedProof, OpensTheFileUnlessItsTimesProveItUnchanged) {
         options.environment = *clock;
     }
     writeFile("f.txt", "v1");
+    letTheFileClockPass("f.txt");
     ASSERT_EQ(test::runFsnap({"f.txt"}).exitCode, 0);
     const auto taken = test::listFolder("_f.txt");
     ASSERT_EQ(taken.size(), 1u);
