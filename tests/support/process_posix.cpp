@@ -111,7 +111,13 @@ void waitFor(pid_t pid, RunResult& result) {
 
 std::string fsnapBinary(const std::map<std::string, std::string>& environment) {
     if (const char* path = std::getenv("FSNAP_TEST_BINARY")) return path;
-    return environment.contains("FAKETIME") ? FSNAP_CLOCK_BINARY : FSNAP_BINARY;
+    // Any run with libfaketime preloaded (FAKETIME, or a clock read from a
+    // file) takes the build without sanitizers.
+    const auto preload = environment.find("LD_PRELOAD");
+    const bool faked =
+        environment.contains("FAKETIME") ||
+        (preload != environment.end() && preload->second.find("faketime") != std::string::npos);
+    return faked ? FSNAP_CLOCK_BINARY : FSNAP_BINARY;
 }
 
 bool canLimitFileSize() { return true; }
