@@ -165,14 +165,14 @@ public:
             const std::string& word = args_[next];
             if (word == "--") {
                 if (++next == args_.size()) return noNamesAfterDashes();
-                command_.names.insert(command_.names.end(), args_.begin() + static_cast<std::ptrdiff_t>(next),
-                                      args_.end());
+                for (; next < args_.size(); ++next)
+                    command_.names.push_back(platform::withSystemSeparators(args_[next]));
                 break;
             }
             if (word.size() > 2 && word.starts_with("--")) {
                 if (!readOption(next)) return command_;
             } else {
-                command_.names.push_back(word);
+                command_.names.push_back(platform::withSystemSeparators(word));
                 ++next;
             }
         }

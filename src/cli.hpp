@@ -41,7 +41,8 @@ struct Command {
 // "init" as the first argument creates the watch list (further arguments are
 // ignored). Otherwise every word that begins with "--" is an option,
 // wherever it stands, until the word "--": every word after that is a name,
-// whatever it looks like; other words are names. An option's value is the
+// whatever it looks like; other words are names, kept with the system's
+// separator (platform::withSystemSeparators). An option's value is the
 // next word or follows "=". An unknown option, a missing or bad value, two
 // actions, or a modifier with an action it does not go with make a usage
 // error, found before anything is done.

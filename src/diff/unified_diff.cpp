@@ -16,11 +16,12 @@ namespace {
 constexpr std::size_t binaryProbeSize = 8192;
 
 // Whether diff writes the name in double quotes: a byte that patch would
-// take for the end of the name, or for an escape.
-bool needsQuotes(std::string_view name) {
-    return std::any_of(name.begin(), name.end(), [](char c) {
+// take for the end of the name, or for an escape (a backslash, unless it
+// separates folders).
+bool needsQuotes(std::string_view name, bool backslashSeparates) {
+    return std::any_of(name.begin(), name.end(), [&](char c) {
         const auto byte = static_cast<unsigned char>(c);
-        return byte < 0x20 || byte == 0x7f || c == '"' || c == '\\';
+        return byte < 0x20 || byte == 0x7f || c == '"' || (c == '\\' && !backslashSeparates);
     });
 }
 
@@ -46,13 +47,13 @@ std::string quoted(std::string_view name) {
 
 }  // namespace
 
-std::string headerLabel(std::string_view name, const HeaderTime& time) {
+std::string headerLabel(std::string_view name, const HeaderTime& time, bool backslashSeparates) {
     const int offset = time.offsetMinutes < 0 ? -time.offsetMinutes : time.offsetMinutes;
     char text[80];
     std::snprintf(text, sizeof text, "\t%04d-%02d-%02d %02d:%02d:%02d.%09ld %c%02d%02d", time.year,
                   time.month, time.day, time.hour, time.minute, time.second, time.nanoseconds,
                   time.offsetMinutes < 0 ? '-' : '+', offset / 60, offset % 60);
-    return (needsQuotes(name) ? quoted(name) : std::string(name)) + text;
+    return (needsQuotes(name, backslashSeparates) ? quoted(name) : std::string(name)) + text;
 }
 
 bool looksBinary(std::string_view bytes) {

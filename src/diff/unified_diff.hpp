@@ -36,8 +36,10 @@ struct HeaderTime {
 // `patch` reads the name up to the tab: the name, a tab and the time as
 // "YYYY-MM-DD hh:mm:ss.nnnnnnnnn +hhmm". A name holding a tab, a newline, a
 // double quote, a backslash or another control character is written in
-// double quotes with C escapes, as diff writes it and patch reads it.
-std::string headerLabel(std::string_view name, const HeaderTime& time);
+// double quotes with C escapes, as diff writes it and patch reads it. Where
+// the backslash separates folders (backslashSeparates, on Windows) it is no
+// part of a name, and a name quoted for nothing else keeps it as it is.
+std::string headerLabel(std::string_view name, const HeaderTime& time, bool backslashSeparates = false);
 
 struct DiffOptions {
     // How many edit steps one search for a split may take before it settles

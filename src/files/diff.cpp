@@ -43,7 +43,7 @@ std::string labelAt(std::string_view name, std::int64_t modified) {
                     local.second,
                     static_cast<long>(modified - seconds * nanosecondsPerSecond),
                     static_cast<int>((asUtc - seconds) / 60)};
-    return headerLabel(name, time);
+    return headerLabel(name, time, platform::isSeparator('\\'));
 }
 
 // Reads the open file and the snapshot at snapshotPath and compares them.

@@ -37,7 +37,7 @@ struct DiffOutcome {
     std::string file;
     std::string folder;
     // The snapshot compared (or the one that failed), as --list shows it:
-    // the snapshot folder as the target has it, "/", its name.
+    // the snapshot folder as the target has it, the separator, its name.
     std::string snapshot;
     // The unified diff that turns the snapshot into the file, both labelled
     // with their paths; or, when either looks binary, the line saying that

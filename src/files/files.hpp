@@ -48,7 +48,9 @@ std::error_code make_error_code(Error e);
 // A UTF-8 byte-order mark at the very start is dropped; a UTF-16
 // little-endian one there means the file is UTF-16, which is read as the
 // same text in UTF-8 (U+FFFD for what is not UTF-16) before the line rules
-// and the length limit apply.
+// and the length limit apply. Each line is a name, given with the
+// system's separator (platform::withSystemSeparators: on Windows a '/'
+// becomes a backslash).
 // When reading stops early (an error, or a line longer than maxLineLength),
 // the lines before it are returned together with the error.
 std::vector<std::string> readLines(const std::string& path, std::error_code& error);

@@ -17,7 +17,7 @@ namespace fsnap {
 
 // One snapshot of a file.
 struct SnapshotInfo {
-    std::string path;        // the snapshot folder as the target has it, "/", the file name
+    std::string path;        // the snapshot folder as the target has it, the separator, the file name
     std::uint64_t size = 0;  // in bytes
     std::int64_t time = 0;   // when it was taken, in nanoseconds since 1970
 };

@@ -50,7 +50,7 @@ std::optional<StampFields> parseSnapshotFileName(std::string_view fileName, std:
 
 std::string snapshotPath(const SnapshotTarget& target, std::string_view fileName) {
     std::string path = target.folder;
-    path += '/';
+    path += platform::separator();
     path += fileName;
     return path;
 }

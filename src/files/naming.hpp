@@ -19,8 +19,9 @@ namespace fsnap {
 // watch list. The name is split at its last separator (the platform says
 // which characters are separators and what a root such as "/" or "C:" is):
 // "docs/plan.md" has the file "docs/plan.md", the folder "docs/_plan.md" and
-// the snapshots "docs/_plan.md/<stamp>_plan.md". A name without a separator
-// stays relative to the current directory ("./plan.md", "_plan.md"). The
+// the snapshots "docs/_plan.md/<stamp>_plan.md" (joined by the system's
+// separator, platform::separator). A name without a separator stays
+// relative to the current directory ("./plan.md", "_plan.md"). The
 // last part is taken the way the file system keeps it (Windows drops its
 // trailing blanks and dots). Fails with Error::noFileName when the last part
 // names no file (empty, ".", ".." or ending in a separator) and with
@@ -42,7 +43,7 @@ std::string snapshotFileName(std::string_view stamp, std::string_view name);
 std::optional<StampFields> parseSnapshotFileName(std::string_view fileName, std::string_view name);
 
 // The path of target's snapshot named fileName: its snapshot folder as the
-// target has it, "/", the file name. Every snapshot path fsnap shows or opens
+// target has it, the system's separator, the file name. Every snapshot path fsnap shows or opens
 // is built here.
 std::string snapshotPath(const SnapshotTarget& target, std::string_view fileName);
 

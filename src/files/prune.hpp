@@ -26,7 +26,7 @@ struct PruneOptions {
 
 // One snapshot the policy does not keep.
 struct PrunedSnapshot {
-    std::string path;       // as findSnapshots gives it: the folder, "/", the file name
+    std::string path;       // as findSnapshots gives it: the folder, the separator, the file name
     std::error_code error;  // why it could not be removed; empty when it was (or would be)
 };
 

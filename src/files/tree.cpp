@@ -118,7 +118,7 @@ Walked walkedAs(const std::string& folder, std::string_view name) {
 
 std::string joinPath(std::string_view path, std::string_view name) {
     std::string joined(path);
-    if (!joined.empty() && !platform::isSeparator(joined.back())) joined += '/';
+    if (!joined.empty() && !platform::isSeparator(joined.back())) joined += platform::separator();
     joined += name;
     return joined;
 }

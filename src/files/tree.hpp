@@ -52,8 +52,9 @@ enum class Walked {
 };
 Walked walkedAs(const std::string& folder, std::string_view name);
 
-// path joined with name below it: "docs" and "a.txt" give "docs/a.txt";
-// a path ending in a separator gets none added.
+// path joined with name below it by the system's separator: "docs" and
+// "a.txt" give "docs/a.txt" ("docs\a.txt" on Windows); a path ending in a
+// separator gets none added.
 std::string joinPath(std::string_view path, std::string_view name);
 
 // Walks the folder (links followed for it alone) and every folder below it.

@@ -197,6 +197,7 @@ std::vector<std::string> readLines(const std::string& path, std::error_code& err
     }
     splitter.finish();
     error.clear();
+    for (auto& line : lines) line = platform::withSystemSeparators(line);
     return lines;
 }
 

@@ -198,6 +198,10 @@ std::error_code removeDirectory(const std::string& path) {
 
 bool isSeparator(char c) { return c == '/'; }
 
+char separator() { return '/'; }
+
+std::string withSystemSeparators(std::string_view name) { return std::string(name); }
+
 std::size_t rootLength(std::string_view path) { return !path.empty() && path.front() == '/' ? 1 : 0; }
 
 std::string fileSystemName(std::string_view name) { return std::string(name); }

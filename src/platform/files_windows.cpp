@@ -4,6 +4,8 @@
 // fsnap keeps paths in UTF-8; widenPath() is the one place where a path
 // becomes the UTF-16 that the wide (W) API takes, and only that API is
 // called.
+#include <algorithm>
+
 #include "platform/platform.hpp"
 #include "platform/utf.hpp"
 #include "platform/windows_paths.hpp"
@@ -218,6 +220,14 @@ std::error_code removeDirectory(const std::string& path) {
 }
 
 bool isSeparator(char c) { return c == '/' || c == '\\'; }
+
+char separator() { return '\\'; }
+
+std::string withSystemSeparators(std::string_view name) {
+    std::string native(name);
+    std::replace(native.begin(), native.end(), '/', '\\');
+    return native;
+}
 
 std::size_t rootLength(std::string_view path) { return windows::rootLength(path); }
 

@@ -57,17 +57,30 @@ std::error_code createPendingFile(const std::string& folder, windows::Protection
         path);
 }
 
-// Sets or clears the hidden attribute of an open file, keeping the others.
-std::error_code setHidden(HANDLE handle, bool hidden) {
+// Sets or clears one attribute of an open file, keeping the others.
+std::error_code setAttribute(HANDLE handle, DWORD attribute, bool set) {
     FILE_BASIC_INFO basic{};
     if (!::GetFileInformationByHandleEx(handle, FileBasicInfo, &basic, sizeof basic)) return lastError();
-    DWORD attributes = basic.FileAttributes & ~static_cast<DWORD>(FILE_ATTRIBUTE_HIDDEN);
-    if (hidden) attributes |= FILE_ATTRIBUTE_HIDDEN;
+    DWORD attributes = basic.FileAttributes & ~attribute;
+    if (set) attributes |= attribute;
     // Zero would mean "leave them as they are"; a file has at least NORMAL.
     FILE_BASIC_INFO change{};
     change.FileAttributes = attributes != 0 ? attributes : FILE_ATTRIBUTE_NORMAL;
     if (!::SetFileInformationByHandle(handle, FileBasicInfo, &change, sizeof change)) return lastError();
     return {};
+}
+
+std::error_code setHidden(HANDLE handle, bool hidden) {
+    return setAttribute(handle, FILE_ATTRIBUTE_HIDDEN, hidden);
+}
+
+// Marks an open pending file that is being given up to be removed when its
+// handle closes. A read-only file cannot be marked, nor removed by name, so
+// that attribute goes first: Wine, which keeps it in a file's mode, makes a
+// pending file read-only when its access list comes from a read-only file.
+bool markForRemoval(HANDLE handle) {
+    if (setDeleteOnClose(handle, true)) return true;
+    return !setAttribute(handle, FILE_ATTRIBUTE_READONLY, false) && setDeleteOnClose(handle, true);
 }
 
 // The rename request for an open file: the new name in the system's native
@@ -231,7 +244,7 @@ std::error_code PendingFile::discard() {
     HANDLE handle = handleOf(file_);
     keepFileOnInterrupt(path_);
     // After a failed publishOver the handle is closed already.
-    const bool marked = removedOnClose_ || (file_.isOpen() && setDeleteOnClose(handle, true));
+    const bool marked = removedOnClose_ || (file_.isOpen() && markForRemoval(handle));
     file_.close();
     const std::string path = std::exchange(path_, {});
     if (marked || path.empty()) return {};

@@ -232,6 +232,16 @@ private:
 // '/' everywhere, and the backslash on Windows as well.
 bool isSeparator(char c);
 
+// The separator fsnap writes when it joins a path: '/' on POSIX, the
+// backslash on Windows, where cmd takes a '/' for the start of a switch.
+char separator();
+
+// A name given to fsnap (on the command line or in the watch list) with
+// this system's separator: on Windows every '/' becomes a backslash, so that
+// every path fsnap prints, compares and keeps has one separator; POSIX
+// keeps every byte.
+std::string withSystemSeparators(std::string_view name);
+
 // The length of the root that starts path: "/" on POSIX; on Windows a drive
 // ("C:" or "C:/"), a share ("//server/share/") or an extended prefix, with
 // either separator; 0 when the path is relative.

@@ -25,6 +25,7 @@ namespace fs = std::filesystem;
 using test::plantFile;
 using test::readFile;
 using test::runFsnap;
+using test::shownPath;
 using test::writeFile;
 
 const std::string noSuchFile = test::failureText(test::Failure::noSuchFile);
@@ -38,7 +39,7 @@ protected:
         EXPECT_EQ(run.exitCode, 0) << run.err;
         const std::vector<std::string> snapshots = test::listFolder("_" + name);
         EXPECT_EQ(snapshots.size(), 1u);
-        return snapshots.empty() ? std::string() : "_" + name + "/" + snapshots.back();
+        return snapshots.empty() ? std::string() : shownPath("_" + name + "/" + snapshots.back());
     }
 
     test::ScopedTempDir dir_;
@@ -61,12 +62,13 @@ std::string headerTime(long long seconds) {
     return text;
 }
 
-// The two header lines of a diff from the snapshot to the file, each
-// modified at the whole second given.
+// The two header lines of a diff from the snapshot to the file (written
+// with '/', shown with the system's separator), each modified at the whole
+// second given.
 std::string headers(const std::string& snapshot, long long snapshotTime, const std::string& file,
                     long long fileTime) {
-    return "--- " + snapshot + "\t" + headerTime(snapshotTime) + "\n+++ " + file + "\t" +
-           headerTime(fileTime) + "\n";
+    return "--- " + shownPath(snapshot) + "\t" + headerTime(snapshotTime) + "\n+++ " + shownPath(file) +
+           "\t" + headerTime(fileTime) + "\n";
 }
 
 std::string numberedLines(int count) {
@@ -238,22 +240,22 @@ TEST_F(Diff, ASnapshotIsComparedWithItsFile) {
     const auto missing = runFsnap({"--diff", "docs/_plan.md/69.01.04.10.00.00_plan.md"});
     EXPECT_EQ(missing.exitCode, 2);
     EXPECT_EQ(missing.out, "");
-    EXPECT_EQ(missing.err,
-              "fsnap: cannot read 'docs/_plan.md/69.01.04.10.00.00_plan.md': " + noSuchFile + "\n");
+    EXPECT_EQ(missing.err, "fsnap: cannot read '" + shownPath("docs/_plan.md/69.01.04.10.00.00_plan.md") +
+                               "': " + noSuchFile + "\n");
 
     // A folder named like a snapshot is none.
     fs::create_directory("docs/_plan.md/69.01.05.10.00.00_plan.md");
     const auto folder = runFsnap({"--diff", "docs/_plan.md/69.01.05.10.00.00_plan.md"});
     EXPECT_EQ(folder.exitCode, 2);
     EXPECT_EQ(folder.out, "");
-    EXPECT_EQ(folder.err,
-              "fsnap: cannot read 'docs/_plan.md/69.01.05.10.00.00_plan.md': is a folder, not a file\n");
+    EXPECT_EQ(folder.err, "fsnap: cannot read '" + shownPath("docs/_plan.md/69.01.05.10.00.00_plan.md") +
+                              "': is a folder, not a file\n");
 
     fs::remove("docs/plan.md");
     const auto fileGone = runFsnap({"--diff", "docs/_plan.md/69.01.01.10.00.00_plan.md"});
     EXPECT_EQ(fileGone.exitCode, 2);
     EXPECT_EQ(fileGone.out, "");
-    EXPECT_EQ(fileGone.err, "fsnap: cannot read 'docs/plan.md': " + noSuchFile + "\n");
+    EXPECT_EQ(fileGone.err, "fsnap: cannot read '" + shownPath("docs/plan.md") + "': " + noSuchFile + "\n");
 }
 
 TEST_F(Diff, SeveralFilesOneAfterTheOtherAndTheWatchList) {

@@ -39,7 +39,9 @@ const EntryFault entryFaults[] = {
     {"MissingFile", "missing.txt", [] {},
      "fsnap: cannot read 'missing.txt': " + failureText(Failure::noSuchFile) + "\n"},
     {"MissingFolder", "nowhere/b.txt", [] {},
-     "fsnap: cannot read 'nowhere/b.txt': " + failureText(Failure::noSuchFolder) + "\n", false},
+     "fsnap: cannot read '" + test::shownPath("nowhere/b.txt") + "': " + failureText(Failure::noSuchFolder) +
+         "\n",
+     false},
     {"NameTooLongForASnapshotFile",
      tooLongName,
      [] { writeFile(tooLongName, "long"); },
@@ -54,7 +56,7 @@ const EntryFault entryFaults[] = {
     {"Dot", ".", [] {}, "fsnap: cannot snapshot '.': " + noFileName + "\n", false},
     {"DotDot", "..", [] {}, "fsnap: cannot snapshot '..': " + noFileName + "\n", false},
     {"DotInAFolder", "docs/.", [] { fs::create_directory("docs"); },
-     "fsnap: cannot snapshot 'docs/.': " + noFileName + "\n", false},
+     "fsnap: cannot snapshot '" + test::shownPath("docs/.") + "': " + noFileName + "\n", false},
     // The snapshot folder's name is taken by a file, which stays as it is.
     {"FolderNameTakenByAFile", "b.txt",
      [] {

@@ -21,6 +21,7 @@ namespace {
 namespace fs = std::filesystem;
 using test::plantFile;
 using test::runFsnap;
+using test::shownPath;
 using test::writeFile;
 
 long long utcSeconds(int y, unsigned m, unsigned d, int h, int min, int s) {
@@ -90,11 +91,12 @@ TEST_F(List, OldestFirstByWhenTakenWithSizesAndTheSameAsNowMark) {
     std::string want;
     // Sizes right-aligned to the widest, 16.
     const auto line = [&](long long taken, std::size_t size, const std::string& name, bool same = false) {
-        want += localDate(taken) + "  " + (size < 10 ? " " : "") + std::to_string(size) + "  _notes.md/" +
-                name + (same ? "  (same as now)" : "") + "\n";
+        want += localDate(taken) + "  " + (size < 10 ? " " : "") + std::to_string(size) + "  " +
+                shownPath("_notes.md/" + name) + (same ? "  (same as now)" : "") + "\n";
     };
     // The copied snapshot's moment is its stamp read as a local time.
-    const std::string copiedLine = "2023-01-10 08:00:00   7  _notes.md/66.01.10.08.00.00_notes.md\n";
+    const std::string copiedLine =
+        "2023-01-10 08:00:00   7  " + shownPath("_notes.md/66.01.10.08.00.00_notes.md") + "\n";
     want += copiedLine;
     line(snapshots[1].taken, 9, names[1], true);
     line(snapshots[2].taken, 15, names[2]);

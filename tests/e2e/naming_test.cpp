@@ -12,6 +12,7 @@
 #include "process.hpp"
 #include "scoped_temp_dir.hpp"
 #include "snapshots.hpp"
+#include "system_behaviour.hpp"
 
 namespace fsnap {
 namespace {
@@ -91,7 +92,7 @@ TEST_F(Naming, NamesOfNoFileAreRefused) {
     EXPECT_EQ(run.exitCode, 1);
     std::string err;
     for (const auto& name : names)
-        err += "fsnap: cannot snapshot '" + name + "': names a folder, not a file\n";
+        err += "fsnap: cannot snapshot '" + test::shownPath(name) + "': names a folder, not a file\n";
     EXPECT_EQ(run.err, err);
     EXPECT_EQ(listFolder("."), Names{"docs"});
     EXPECT_EQ(listFolder("docs"), (Names{"_a.txt", "a.txt"}));

@@ -27,6 +27,7 @@ namespace {
 namespace fs = std::filesystem;
 using test::plantSnapshot;
 using test::RunResult;
+using test::shownPath;
 using test::snapshotsOf;
 using test::writeFile;
 using Paths = std::vector<std::string>;
@@ -245,7 +246,7 @@ TEST_F(Prune, NamesWithoutSnapshots) {
     // that is gone is pruned all the same.
     const auto result = run({"--prune", "1", "plain.txt", "empty.txt", "gone.txt"});
     EXPECT_EQ(result.exitCode, 0) << result.err;
-    EXPECT_EQ(result.out, "removed _gone.txt/67.03.04.10.00.00_gone.txt\n");
+    EXPECT_EQ(result.out, shownPath("removed _gone.txt/67.03.04.10.00.00_gone.txt\n"));
     EXPECT_EQ(snapshotsOf("gone.txt"), Paths{newestOfGone});
 
     // A name with neither file nor snapshots names nothing.
@@ -369,9 +370,9 @@ TEST_F(Prune, HourlyScheduledRunsKeepTheHistoryBounded) {
     EXPECT_EQ(most, 25u);
     const Paths busy = snapshotsOf("busy.txt");
     ASSERT_EQ(busy.size(), 25u);
-    EXPECT_EQ(busy.front(), "_busy.txt/" + test::stampAt("2024-03-04 23:30:00") + "_busy.txt");
-    EXPECT_EQ(busy[1], "_busy.txt/" + test::stampAt("2024-03-05 12:30:00") + "_busy.txt");
-    EXPECT_EQ(busy.back(), "_busy.txt/" + test::stampAt("2024-03-06 11:30:00") + "_busy.txt");
+    EXPECT_EQ(busy.front(), shownPath("_busy.txt/" + test::stampAt("2024-03-04 23:30:00") + "_busy.txt"));
+    EXPECT_EQ(busy[1], shownPath("_busy.txt/" + test::stampAt("2024-03-05 12:30:00") + "_busy.txt"));
+    EXPECT_EQ(busy.back(), shownPath("_busy.txt/" + test::stampAt("2024-03-06 11:30:00") + "_busy.txt"));
     EXPECT_EQ(test::readFile(fs::u8path(busy.back())), "version 59");
     EXPECT_EQ(snapshotsOf("idle.txt").size(), 1u);
 }

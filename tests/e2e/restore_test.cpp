@@ -22,6 +22,7 @@ namespace fs = std::filesystem;
 using test::listFolder;
 using test::readFile;
 using test::runFsnap;
+using test::shownPath;
 using test::writeFile;
 using Names = std::vector<std::string>;
 
@@ -38,7 +39,8 @@ protected:
     static std::string plant(const std::string& file, const std::string& stamp, const std::string& bytes) {
         const std::string name = fs::path(file).filename().string();
         const std::string folder = fs::path(file).parent_path().string();
-        const std::string path = (folder.empty() ? "" : folder + "/") + "_" + name + "/" + stamp + "_" + name;
+        const std::string path =
+            shownPath((folder.empty() ? "" : folder + "/") + "_" + name + "/" + stamp + "_" + name);
         fs::create_directories(fs::path(path).parent_path());
         writeFile(path, bytes);
         return path;
@@ -77,8 +79,8 @@ TEST_F(Restore, ChangedFileIsKeptFirst) {
     expectSnapshotName(kept[0], "notes.md");
     EXPECT_EQ(readFile("_notes.md/" + kept[0]), "what the file holds now");
     EXPECT_EQ(readFile(snapshot), "an older version");
-    EXPECT_EQ(run.out,
-              "restored notes.md from " + snapshot + "; what it held is kept in _notes.md/" + kept[0] + "\n");
+    EXPECT_EQ(run.out, shownPath("restored notes.md from " + snapshot +
+                                 "; what it held is kept in _notes.md/" + kept[0] + "\n"));
 }
 
 // A file that already holds the snapshot's bytes is left as it is: not
@@ -121,7 +123,7 @@ TEST_F(Restore, DeletedFileIsMadeAgain) {
     const auto run = runFsnap({"--restore", snapshot});
 
     EXPECT_EQ(run.exitCode, 0) << run.err;
-    EXPECT_EQ(run.out, "restored docs/plan.md from " + snapshot + "; it did not exist\n");
+    EXPECT_EQ(run.out, shownPath("restored docs/plan.md from " + snapshot + "; it did not exist\n"));
     EXPECT_EQ(readFile("docs/plan.md"), "the plan");
     EXPECT_EQ(listFolder("docs"), (Names{"_plan.md", "plan.md"}));
     EXPECT_EQ(listFolder("docs/_plan.md"), Names{older + "_plan.md"});
@@ -185,7 +187,7 @@ TEST_F(Restore, ArgumentsThatNameNoSnapshotAreRefused) {
         const auto run = runFsnap({"--restore", c.argument});
         EXPECT_EQ(run.exitCode, 1);
         EXPECT_EQ(run.out, "");
-        EXPECT_EQ(run.err, "fsnap: cannot restore '" + c.argument + "': " + c.reason + "\n");
+        EXPECT_EQ(run.err, "fsnap: cannot restore '" + shownPath(c.argument) + "': " + c.reason + "\n");
         EXPECT_EQ(tree(), before);
     }
 
@@ -193,7 +195,7 @@ TEST_F(Restore, ArgumentsThatNameNoSnapshotAreRefused) {
     std::string errors;
     for (const auto& c : cases) {
         args.push_back(c.argument);
-        errors += "fsnap: cannot restore '" + c.argument + "': " + c.reason + "\n";
+        errors += "fsnap: cannot restore '" + shownPath(c.argument) + "': " + c.reason + "\n";
     }
     args.push_back(bSnapshot);
     const auto run = runFsnap(args);
@@ -203,9 +205,9 @@ TEST_F(Restore, ArgumentsThatNameNoSnapshotAreRefused) {
     const Names bKept = taken("b.txt");
     ASSERT_EQ(aKept.size(), 1u);
     ASSERT_EQ(bKept.size(), 1u);
-    EXPECT_EQ(run.out, "restored a.txt from " + aSnapshot + "; what it held is kept in _a.txt/" + aKept[0] +
-                           "\nrestored b.txt from " + bSnapshot + "; what it held is kept in _b.txt/" +
-                           bKept[0] + "\n");
+    EXPECT_EQ(run.out, shownPath("restored a.txt from " + aSnapshot + "; what it held is kept in _a.txt/" +
+                                 aKept[0] + "\nrestored b.txt from " + bSnapshot +
+                                 "; what it held is kept in _b.txt/" + bKept[0] + "\n"));
     EXPECT_EQ(readFile("a.txt"), "a before");
     EXPECT_EQ(readFile("b.txt"), "b before");
 }

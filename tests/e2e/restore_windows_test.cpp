@@ -16,6 +16,7 @@
 #include "platform/platform.hpp"
 #include "process.hpp"
 #include "scoped_temp_dir.hpp"
+#include "snapshots.hpp"
 #include "windows_helper.hpp"
 
 namespace fsnap {
@@ -84,17 +85,30 @@ TEST_F(RestoreOnWindows, FileThatAnotherProgramKeepsOpenIsNotReplaced) {
     EXPECT_EQ(readFile("_a.txt/" + files[1]), "what the file holds now");
 }
 
-// A read-only file is not replaced: the line says that it is read-only, and
-// the file keeps its bytes.
+// A read-only file is not replaced: the line says that it is read-only, the
+// file keeps its bytes and its attribute, and no pending file is left
+// beside it. What the file held was kept first, and that snapshot stays, as
+// after any other failure to put the bytes in place.
 TEST_F(RestoreOnWindows, ReadOnlyFileIsNotReplaced) {
     ASSERT_TRUE(::SetFileAttributesW(L"a.txt", FILE_ATTRIBUTE_READONLY));
+    const DWORD before = ::GetFileAttributesW(L"a.txt");
+    ASSERT_NE(before & FILE_ATTRIBUTE_READONLY, 0u);
     const auto run = runFsnap({"--restore", "_a.txt/" + older + "_a.txt"});
+    const DWORD after = ::GetFileAttributesW(L"a.txt");
     ::SetFileAttributesW(L"a.txt", FILE_ATTRIBUTE_NORMAL);
+
     EXPECT_EQ(run.exitCode, 1);
-    EXPECT_TRUE(run.err.starts_with("fsnap: cannot restore '_a.txt/" + older + "_a.txt' onto 'a.txt': "))
-        << run.err;
+    EXPECT_EQ(run.out, "");
+    EXPECT_TRUE(run.err.starts_with("fsnap: cannot restore '" + snapshot + "' onto 'a.txt': ")) << run.err;
     EXPECT_NE(run.err.find("read-only"), std::string::npos) << run.err;
     EXPECT_EQ(readFile("a.txt"), "what the file holds now");
+    EXPECT_EQ(after, before);
+    EXPECT_EQ(test::pendingFilesLeft(), Names{});
+    EXPECT_EQ(listFolder("."), (Names{"_a.txt", "a.txt"}));
+    const Names files = listFolder("_a.txt");
+    ASSERT_EQ(files.size(), 2u);
+    EXPECT_EQ(files[0], older + "_a.txt");
+    EXPECT_EQ(readFile("_a.txt/" + files[1]), "what the file holds now");
 }
 
 }  // namespace

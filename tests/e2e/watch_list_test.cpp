@@ -31,6 +31,7 @@ using test::listFolder;
 using test::readFile;
 using test::runFsnap;
 using test::RunOptions;
+using test::shownPath;
 using test::Tree;
 using test::treeOf;
 using test::utf8;
@@ -110,7 +111,7 @@ TEST_F(WatchList, CanNameItself) {
 }
 
 // The watch list names files relative to the folder that holds it; each
-// progress line shows the entry as written.
+// progress line shows the entry as written, with the system's separator.
 TEST_F(WatchList, EntriesWithFolders) {
     fs::create_directory("docs");
     writeFile("docs/plan.md", "plan");
@@ -125,7 +126,7 @@ TEST_F(WatchList, EntriesWithFolders) {
     const auto run = runFsnap({}, options);
     // "docs/" names the files under docs.
     EXPECT_EQ(run.exitCode, 0);
-    EXPECT_EQ(run.out, "0 docs/plan.md\n1 ./a.txt\n2 " + absolute + "\n3 docs/plan.md\n");
+    EXPECT_EQ(run.out, shownPath("0 docs/plan.md\n1 ./a.txt\n2 " + absolute + "\n3 docs/plan.md\n"));
     EXPECT_EQ(run.err, "");
     // The relative and the absolute name lead to the same snapshot folder.
     const Names plans = listFolder("docs/_plan.md");

@@ -29,6 +29,7 @@ using test::expectSnapshotLine;
 using test::readFile;
 using test::runFsnap;
 using test::RunningFsnap;
+using test::shownPath;
 using test::startWatch;
 using test::watchNewFiles;
 using test::writeFile;
@@ -149,7 +150,8 @@ TEST_F(Watch, UnwatchableFolderIsReportedAndTheRestWatched) {
     const auto run = startWatch({"missing/a.txt", "b.txt"});
     const auto error = run->errLine();
     ASSERT_TRUE(error);
-    EXPECT_TRUE(error->starts_with("fsnap: cannot watch folder 'missing/' for 'missing/a.txt': ")) << *error;
+    EXPECT_TRUE(error->starts_with(shownPath("fsnap: cannot watch folder 'missing/' for 'missing/a.txt': ")))
+        << *error;
     expectSnapshotLine(*run, "b.txt", "b");
     writeFile("b.txt", "b changed");
     expectSnapshotLine(*run, "b.txt", "b changed");
@@ -163,10 +165,15 @@ TEST_F(Watch, NothingToWatchEndsWithStatusOne) {
     const auto result = runFsnap({"--watch", "missing/a.txt", "file/b.txt", ""});
     EXPECT_EQ(result.exitCode, 1);
     EXPECT_EQ(result.out, "");
-    const std::regex expected(
-        "fsnap: cannot watch folder 'missing/' for 'missing/a.txt': [^\n]+\n"
-        "fsnap: cannot watch folder 'file/' for 'file/b.txt': [^\n]+\n"
-        "fsnap: cannot snapshot '': [^\n]+\n");
+    // The line for a name whose folder cannot be watched, as a pattern (a
+    // backslash that the system's separator brings is matched as itself).
+    const auto unwatchable = [](const std::string& folder, const std::string& name) {
+        const std::string line =
+            shownPath("fsnap: cannot watch folder '" + folder + "' for '" + name + "': ");
+        return std::regex_replace(line, std::regex(R"(\\)"), R"(\\)") + "[^\n]+\n";
+    };
+    const std::regex expected(unwatchable("missing/", "missing/a.txt") + unwatchable("file/", "file/b.txt") +
+                              "fsnap: cannot snapshot '': [^\n]+\n");
     EXPECT_TRUE(std::regex_match(result.err, expected)) << result.err;
 }
 

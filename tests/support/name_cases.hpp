@@ -11,6 +11,7 @@
 
 #include "files/files.hpp"
 #include "files/naming.hpp"
+#include "platform/platform.hpp"
 
 namespace fsnap::test {
 
@@ -36,7 +37,7 @@ inline void expectTargets(const std::vector<NameCase>& cases) {
         EXPECT_EQ(target.name, c.target.name);
         // Every snapshot lies in the folder and ends in the file's name.
         EXPECT_EQ(snapshotPath(target, snapshotFileName(sampleStamp, target.name)),
-                  c.target.folder + "/" + sampleStamp + "_" + c.target.name);
+                  c.target.folder + platform::separator() + sampleStamp + "_" + c.target.name);
     }
 }
 

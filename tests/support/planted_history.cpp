@@ -8,6 +8,7 @@
 
 #include "file_bytes.hpp"
 #include "platform/platform.hpp"
+#include "system_behaviour.hpp"
 
 namespace fsnap::test {
 namespace {
@@ -61,12 +62,13 @@ std::string plantSnapshot(const std::string& name, const std::string& moment, co
     fs::create_directory(fs::u8path(folder));
     const std::string path = folder + "/" + stampAt(moment) + "_" + name;
     plantFile(fs::u8path(path), bytes, secondsAt(moment));
-    return path;
+    return shownPath(path);
 }
 
 std::vector<std::string> snapshotsOf(const std::string& name) {
     std::vector<std::string> paths;
-    for (const auto& file : listFolder(fs::u8path("_" + name))) paths.push_back("_" + name + "/" + file);
+    for (const auto& file : listFolder(fs::u8path("_" + name)))
+        paths.push_back(shownPath("_" + name + "/" + file));
     return paths;
 }
 

@@ -22,7 +22,8 @@ std::string stampAt(const std::string& moment);
 std::string plantSnapshot(const std::string& name, const std::string& moment,
                           const std::string& bytes = "old");
 
-// The paths ("_name/<file>") of the files in name's snapshot folder, sorted.
+// The paths ("_name/<file>", as fsnap shows them) of the files in name's
+// snapshot folder, sorted.
 std::vector<std::string> snapshotsOf(const std::string& name);
 
 }  // namespace fsnap::test

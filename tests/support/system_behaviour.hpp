@@ -2,6 +2,7 @@
 // Where the platform under test differs in what the end-to-end tests see.
 #pragma once
 
+#include <algorithm>
 #include <string>
 
 #include "platform/platform.hpp"
@@ -36,6 +37,13 @@ inline std::string withShellQuotes(std::string line) {
     for (std::size_t i = hint; i < line.size(); ++i)
         if (line[i] == '\'') line[i] = platform::shellQuote();
     return line;
+}
+
+// A path written with '/' as fsnap prints it here: with the system's
+// separator (shownPath("notes/a.txt") is "notes\\a.txt" on Windows).
+inline std::string shownPath(std::string path) {
+    std::replace(path.begin(), path.end(), '/', platform::separator());
+    return path;
 }
 
 // Why --watch over a tree cannot be tested here to follow folders made,

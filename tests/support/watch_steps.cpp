@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "file_bytes.hpp"
+#include "system_behaviour.hpp"
 
 namespace fsnap::test {
 
@@ -41,7 +42,8 @@ void expectSnapshotLine(RunningFsnap& run, const std::string& name, const std::s
     const auto quoted = [](const std::string& text) {
         return std::regex_replace(text, std::regex(R"([.^$|()\[\]{}*+?\\])"), R"(\$&)");
     };
-    const std::regex expected(quoted(folder + "_" + file + "/") + stampPattern + "_" + quoted(file));
+    const std::regex expected(quoted(shownPath(folder + "_" + file + "/")) + stampPattern + "_" +
+                              quoted(file));
     EXPECT_TRUE(std::regex_match(*line, expected)) << *line << " is not a snapshot of " << name;
     EXPECT_EQ(readFile(std::filesystem::u8path(*line)), bytes) << *line;
 }

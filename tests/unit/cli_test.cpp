@@ -15,6 +15,7 @@ namespace {
 
 using Args = std::vector<std::string>;
 using Action = Command::Action;
+using test::shownPath;
 
 Command read(const Args& words) {
     Args args{"fsnap"};
@@ -58,8 +59,13 @@ TEST(CommandLine, ActionsAndNames) {
         {{"--list"}, Action::list, {}},
         {{"--list", "a", "b"}, Action::list, {"a", "b"}},
         {{"--diff"}, Action::diff, {}},
-        {{"--diff", "a", "_a/67.03.05.14.07.09_a"}, Action::diff, {"a", "_a/67.03.05.14.07.09_a"}},
-        {{"--restore", "_a/67.03.05.14.07.09_a"}, Action::restore, {"_a/67.03.05.14.07.09_a"}},
+        // A name is kept with the system's separator (on Windows a '/' is
+        // a backslash), after "--" too.
+        {{"--diff", "a", "_a/67.03.05.14.07.09_a"}, Action::diff, {"a", shownPath("_a/67.03.05.14.07.09_a")}},
+        {{"--restore", "_a/67.03.05.14.07.09_a"}, Action::restore, {shownPath("_a/67.03.05.14.07.09_a")}},
+        {{"--list", "--", "docs/a.txt", "--x/y"},
+         Action::list,
+         {shownPath("docs/a.txt"), shownPath("--x/y")}},
         {{"--prune", "3", "a"}, Action::prune, {"a"}},
         {{"--prune=3,2d"}, Action::prune, {}},
         {{"--watch", "a"}, Action::watch, {"a"}},

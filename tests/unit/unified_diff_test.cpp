@@ -290,6 +290,27 @@ TEST(HeaderLabel, NameTabAndTimeAsDiffWritesThem) {
     }
 }
 
+// Where the backslash separates folders (Windows) it is no part of a name:
+// a path is quoted only for what else it holds, and inside the quotes the
+// backslash is escaped as every backslash is.
+TEST(HeaderLabel, BackslashThatSeparatesFoldersQuotesNothing) {
+    const HeaderTime time{2026, 12, 17, 4, 19, 33, 120'000'005, 60};
+    const std::string at = "\t2026-12-17 04:19:33.120000005 +0100";
+    const struct {
+        std::string name;
+        std::string label;
+    } cases[] = {
+        {"docs\\_a.txt\\69.12.17.04.19.33_a.txt", "docs\\_a.txt\\69.12.17.04.19.33_a.txt" + at},
+        {"my docs\\a.txt", "my docs\\a.txt" + at},
+        {"docs\\a\tb", "\"docs\\\\a\\tb\"" + at},
+        {"docs\\say \"hi\"", "\"docs\\\\say \\\"hi\\\"\"" + at},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(headerLabel(c.name, time, true), c.label);
+    }
+}
+
 TEST(BinaryDiffLine, NamesBothFiles) {
     EXPECT_EQ(binaryDiffLine("_a.bin/69.12.16.09.23.59_a.bin", "a.bin"),
               "Binary files _a.bin/69.12.16.09.23.59_a.bin and a.bin differ\n");
