@@ -148,21 +148,21 @@ TEST_F(List, SeveralFilesFoldersAndMissingOnes) {
 
     const auto run = runFsnap({"--list", "docs/plan.md", "fresh.txt", "missing.txt", "gone.txt"});
     EXPECT_EQ(run.exitCode, 1);
-    EXPECT_EQ(run.out, "docs/plan.md:\n" + date +
-                           "  4  docs/_plan.md/69.12.01.12.00.00_plan.md  (same as now)\n" + "\ngone.txt:\n" +
-                           date + "  4  _gone.txt/69.12.01.12.00.00_gone.txt\n");
+    EXPECT_EQ(run.out, shownPath("docs/plan.md:\n" + date +
+                                 "  4  docs/_plan.md/69.12.01.12.00.00_plan.md  (same as now)\n" +
+                                 "\ngone.txt:\n" + date + "  4  _gone.txt/69.12.01.12.00.00_gone.txt\n"));
     EXPECT_EQ(run.err,
               "fsnap: cannot list 'missing.txt': " + test::failureText(test::Failure::noSuchFile) + "\n");
 
     // One name: no heading. The watch list gives the names when none is.
     const auto one = runFsnap({"--list", "docs/plan.md"});
-    EXPECT_EQ(one.out, date + "  4  docs/_plan.md/69.12.01.12.00.00_plan.md  (same as now)\n");
+    EXPECT_EQ(one.out, shownPath(date + "  4  docs/_plan.md/69.12.01.12.00.00_plan.md  (same as now)\n"));
     writeFile("._", "gone.txt\ndocs/plan.md\n");
     const auto listed = runFsnap({"--list"});
     EXPECT_EQ(listed.exitCode, 0) << listed.err;
-    EXPECT_EQ(listed.out, "gone.txt:\n" + date +
-                              "  4  _gone.txt/69.12.01.12.00.00_gone.txt\n\ndocs/plan.md:\n" + date +
-                              "  4  docs/_plan.md/69.12.01.12.00.00_plan.md  (same as now)\n");
+    EXPECT_EQ(listed.out, shownPath("gone.txt:\n" + date +
+                                    "  4  _gone.txt/69.12.01.12.00.00_gone.txt\n\ndocs/plan.md:\n" + date +
+                                    "  4  docs/_plan.md/69.12.01.12.00.00_plan.md  (same as now)\n"));
 }
 
 }  // namespace

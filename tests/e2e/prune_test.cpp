@@ -227,8 +227,9 @@ TEST_F(Prune, TouchesOnlyTheFilesOwnSnapshots) {
     EXPECT_EQ(result.exitCode, 0) << result.err;
     EXPECT_EQ(result.out, lines("removed", {planted[0], planted[1]}));
     auto expected = before;
-    expected.erase(planted[0]);
-    expected.erase(planted[1]);
+    // The tree names its entries with '/'.
+    expected.erase(fs::path(planted[0]).generic_string());
+    expected.erase(fs::path(planted[1]).generic_string());
     // A pending file that no running fsnap writes is what a crash left:
     // the prune, which writes into the folder, removes it too.
     expected.erase("_f.txt/.fsnap-12-1.tmp");

@@ -13,6 +13,7 @@
 #include "process.hpp"
 #include "scoped_temp_dir.hpp"
 #include "snapshots.hpp"
+#include "system_behaviour.hpp"
 
 namespace fsnap::test {
 
@@ -66,7 +67,7 @@ protected:
 inline void expectNeighboursSnapshotted(const RunResult& run, const std::string& name) {
     EXPECT_EQ(run.signal, 0);
     EXPECT_EQ(run.exitCode, 1);
-    EXPECT_EQ(run.out, "0 a.txt\n1 " + name + "\n2 c.txt\n");
+    EXPECT_EQ(run.out, "0 a.txt\n1 " + shownPath(name) + "\n2 c.txt\n");
     expectOneSnapshot("a.txt", "first entry");
     expectOneSnapshot("c.txt", "last entry");
 }
