@@ -11,6 +11,7 @@
 #include "actions/actions.hpp"
 #include "actions/common.hpp"
 #include "cli.hpp"
+#include "files/tree.hpp"
 #include "messages.hpp"
 #include "platform/platform.hpp"
 
@@ -48,9 +49,16 @@ int run(const Command& command) {
     return 1;
 }
 
+// Where the program expands wildcards itself (Windows), "fsnap *.txt"
+// takes what a folder's walk would: not fsnap's own snapshot folders
+// (_notes.txt), hidden entries or links.
+bool wildcardTakes(const std::string& folder, std::string_view name) {
+    return walkedAs(folder, name) != Walked::passedBy;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     platform::prepareProcess();
-    return run(readCommandLine(platform::arguments(argc, argv)));
+    return run(readCommandLine(platform::arguments(argc, argv, wildcardTakes)));
 }

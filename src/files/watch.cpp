@@ -172,17 +172,21 @@ private:
             if (changes.overflow)
                 for (const auto& key : table_.files()) schedule_.changed(key, now);
             if (changes.overflow) lookThroughTrees(now);
+            // Folders that went away first, so that a folder made anew
+            // under the same name in the same batch is taken in afresh.
+            for (const auto& folder : changes.folders) {
+                if (!folder.gone) continue;
+                if (treeFolders_.contains(folder.folder))
+                    dropFolder(folder.folder);
+                else
+                    watchAgain(folder.folder, now);
+            }
             for (const auto& folder : changes.folders) {
                 for (const auto& name : folder.names) {
                     const auto keys = table_.filesAt(folder.folder, platform::entryKey(name));
                     for (const auto& key : keys) schedule_.changed(key, now);
                     if (keys.empty()) enterTree(folder.folder, name, now);
                 }
-                if (!folder.gone) continue;
-                if (treeFolders_.contains(folder.folder))
-                    dropFolder(folder.folder);
-                else
-                    watchAgain(folder.folder, now);
             }
             for (const auto& key : schedule_.takeDue(millisecondsNow())) {
                 if (key == listKey)
@@ -309,7 +313,7 @@ private:
         std::size_t overLimit = 0;
         std::vector<std::pair<std::string, std::error_code>> unwatchable;
         const Tree tree = walkTree(top, [&](const std::string& folder) {
-            if (auto ec = watcher_.add(folder)) {
+            if (auto ec = watcher_.add(folder, platform::FolderWatcher::Scope::tree)) {
                 if (platform::isWatchLimit(ec))
                     ++overLimit;
                 else

@@ -38,8 +38,9 @@ inline constexpr std::chrono::milliseconds waitForever = std::chrono::millisecon
 // program closes it after writing, renames or links another file onto its
 // name, or creates it (Linux); when it is written, created or renamed onto
 // its name (Windows, which has no notice of a close). Removals do not count.
-// Folders are watched by path, one by one, not the folders inside them.
-// Move-only; the destructor stops every watch.
+// Folders are watched by path, one by one, not the folders inside them,
+// unless added with Scope::tree (see add()). Move-only; the destructor
+// stops every watch.
 class FolderWatcher {
 public:
     FolderWatcher();
@@ -52,15 +53,29 @@ public:
     // Asks the system for notifications; the first call before any other.
     std::error_code open();
 
+    // How far a watch reaches. Scope::tree asks for the folder and the
+    // folders below it that are added with Scope::tree as well: where the
+    // system watches a whole tree with one watch (Windows), a folder below
+    // one watched so is only noted, costs no watch of its own, and its
+    // entries are reported as its own; where it does not (Linux), every
+    // folder gets a watch of its own as with Scope::folder. Either way,
+    // only added folders are reported: the caller adds each folder of a
+    // tree it wants, top first, and removes each it no longer wants. A
+    // noted folder removed or moved away is reported gone, as is every
+    // noted folder below it, and is no longer watched.
+    enum class Scope { folder, tree };
+
     // Starts watching the folder at path (links followed). Fails when there
     // is nothing at path (errc::no_such_file_or_directory), when it is not a
     // folder (errc::not_a_directory on POSIX, ERROR_DIRECTORY on Windows) or
     // when the folder may not be read (errc::permission_denied,
     // ERROR_ACCESS_DENIED). Adding a folder that is watched already does
     // nothing.
-    std::error_code add(const std::string& folder);
+    std::error_code add(const std::string& folder, Scope scope = Scope::folder);
 
-    // Stops watching folder; nothing when it is not watched.
+    // Stops watching folder; nothing when it is not watched. Where a tree
+    // has one watch, removing its top ends the reports of the folders noted
+    // below it as well (the caller removes those too).
     void remove(const std::string& folder);
 
     // How many folders are watched.

@@ -120,7 +120,8 @@ std::error_code FolderWatcher::open() {
     return {};
 }
 
-std::error_code FolderWatcher::add(const std::string& folder) {
+// inotify watches one folder per watch: a tree is the folders added.
+std::error_code FolderWatcher::add(const std::string& folder, Scope /*scope*/) {
     if (state_->watches.contains(folder)) return {};
     if (folder.find('\0') != std::string::npos) return std::make_error_code(std::errc::invalid_argument);
     const int wd = ::inotify_add_watch(static_cast<int>(state_->inotify.native()), folder.c_str(), watchMask);

@@ -18,7 +18,7 @@ FolderWatcher& FolderWatcher::operator=(FolderWatcher&& other) noexcept = defaul
 
 std::error_code FolderWatcher::open() { return std::make_error_code(std::errc::function_not_supported); }
 
-std::error_code FolderWatcher::add(const std::string& /*folder*/) {
+std::error_code FolderWatcher::add(const std::string& /*folder*/, Scope /*scope*/) {
     return std::make_error_code(std::errc::function_not_supported);
 }
 

@@ -10,11 +10,19 @@
 // with pauses in between may get a snapshot of what it had written so far,
 // and another when its last write settles. Removals and the old name of a
 // rename do not count.
+//
+// A tree (Scope::tree) is one watch of its top folder with its subtree: the
+// folders below it that the caller adds are only noted, so a tree of any
+// size costs one handle and one pending read. The subtree's records name an
+// entry by its path below the top; those in noted folders are reported as
+// their folder's, the others (hidden folders, snapshot folders) dropped. A
+// noted folder whose entry is removed or renamed away is reported gone.
 #include "platform/notifications.hpp"
 
 #include <algorithm>
 #include <cstddef>
 #include <map>
+#include <string_view>
 #include <vector>
 
 #include "platform/platform.hpp"
@@ -29,12 +37,42 @@ namespace {
 using windows::lastError;
 using windows::systemError;
 
-constexpr DWORD changeFilter =
+constexpr DWORD fileFilter =
     FILE_NOTIFY_CHANGE_FILE_NAME | FILE_NOTIFY_CHANGE_LAST_WRITE | FILE_NOTIFY_CHANGE_SIZE;
+// A tree also follows its folders: made, removed and renamed.
+constexpr DWORD treeFilter = fileFilter | FILE_NOTIFY_CHANGE_DIR_NAME;
 
 // What one pending read can report before the system gives up and says that
-// it overflowed; more than 64 KiB is refused on network drives.
-constexpr DWORD bufferBytes = 16 * 1024;
+// it overflowed; more than 64 KiB is refused on network drives. A tree's
+// read gathers the records of all its folders.
+constexpr DWORD folderBufferBytes = 16 * 1024;
+constexpr DWORD treeBufferBytes = 64 * 1024;
+
+// A path in the form under which two spellings of one folder's path compare
+// equal: '\' between its names, none at the end, in upper case.
+std::string pathKey(std::string_view path) {
+    std::string key(path);
+    std::replace(key.begin(), key.end(), '/', '\\');
+    while (key.size() > 1 && key.back() == '\\') key.pop_back();
+    return entryKey(key);
+}
+
+// Whether key (a pathKey) is below the folder whose pathKey is top.
+bool isBelow(const std::string& key, const std::string& top) {
+    return key.size() > top.size() + 1 && key.starts_with(top) && key[top.size()] == '\\';
+}
+
+// Whether a record's action is a save of its entry; removals and the old
+// name of a rename are not.
+bool isSave(DWORD action) {
+    return action == FILE_ACTION_ADDED || action == FILE_ACTION_MODIFIED ||
+           action == FILE_ACTION_RENAMED_NEW_NAME;
+}
+
+void addName(FolderChanges& changes, std::string name) {
+    if (std::find(changes.names.begin(), changes.names.end(), name) == changes.names.end())
+        changes.names.push_back(std::move(name));
+}
 
 // The most completions one wait collects once the first has come.
 constexpr int batchLimit = 64;
@@ -49,10 +87,12 @@ struct Watch {
     Watch& operator=(const Watch&) = delete;
 
     std::string folder;
+    std::string key;    // pathKey(folder)
+    bool tree = false;  // with its subtree
     File directory;
     File done;  // the read's event: lets stop() wait for a cancelled read
     OVERLAPPED overlapped{};
-    std::vector<DWORD> buffer = std::vector<DWORD>(bufferBytes / sizeof(DWORD));  // DWORD-aligned
+    std::vector<DWORD> buffer;  // DWORD-aligned, as the records are
     bool reading = false;
 
     [[nodiscard]] HANDLE handle() const { return windows::handleOf(directory); }
@@ -60,8 +100,9 @@ struct Watch {
     std::error_code read() {
         overlapped = {};
         overlapped.hEvent = windows::handleOf(done);
-        if (!::ReadDirectoryChangesW(handle(), buffer.data(), bufferBytes, FALSE, changeFilter, nullptr,
-                                     &overlapped, nullptr))
+        if (!::ReadDirectoryChangesW(handle(), buffer.data(),
+                                     static_cast<DWORD>(buffer.size() * sizeof(DWORD)), tree ? TRUE : FALSE,
+                                     tree ? treeFilter : fileFilter, nullptr, &overlapped, nullptr))
             return lastError();
         reading = true;
         return {};
@@ -78,18 +119,15 @@ struct Watch {
         reading = false;
     }
 
-    // The entries that a completed read of count bytes reports as saved.
-    void collect(DWORD count, FolderChanges& changes) const {
+    // Calls take(action, name) for each record of a completed read of
+    // count bytes, name being the entry's path below the folder.
+    template <typename Take>
+    void records(DWORD count, const Take& take) const {
         const auto* bytes = reinterpret_cast<const std::byte*>(buffer.data());
         for (DWORD offset = 0; offset + sizeof(FILE_NOTIFY_INFORMATION) <= count;) {
             const auto* info = reinterpret_cast<const FILE_NOTIFY_INFORMATION*>(bytes + offset);
-            if (info->Action == FILE_ACTION_ADDED || info->Action == FILE_ACTION_MODIFIED ||
-                info->Action == FILE_ACTION_RENAMED_NEW_NAME) {
-                std::string name =
-                    utf16ToUtf8(std::wstring_view(info->FileName, info->FileNameLength / sizeof(WCHAR)));
-                if (std::find(changes.names.begin(), changes.names.end(), name) == changes.names.end())
-                    changes.names.push_back(std::move(name));
-            }
+            take(info->Action,
+                 utf16ToUtf8(std::wstring_view(info->FileName, info->FileNameLength / sizeof(WCHAR))));
             if (info->NextEntryOffset == 0) break;
             offset += info->NextEntryOffset;
         }
@@ -109,6 +147,46 @@ struct FolderWatcher::State {
     ULONG_PTR nextKey = 1;
     std::map<std::string, ULONG_PTR> keys;                // folder -> its watch's key
     std::map<ULONG_PTR, std::unique_ptr<Watch>> watches;  // key -> watch
+    std::map<std::string, std::string> noted;             // pathKey -> folder, for folders below a tree
+
+    [[nodiscard]] bool underTree(const std::string& key) const {
+        return std::any_of(watches.begin(), watches.end(), [&](const auto& watch) {
+            return watch.second->tree && isBelow(key, watch.second->key);
+        });
+    }
+
+    // Forgets the noted folders at and below key.
+    void forgetNoted(const std::string& key) {
+        noted.erase(key);
+        const std::string below = key + '\\';
+        for (auto at = noted.lower_bound(below); at != noted.end() && at->first.starts_with(below);)
+            at = noted.erase(at);
+    }
+
+    // Puts a completed read of the watch into changes.
+    void collect(const Watch& watch, DWORD count, Changes& changes) {
+        watch.records(count, [&](DWORD action, std::string path) {
+            if (!watch.tree) {
+                if (isSave(action)) addName(changesOf(changes, watch.folder), std::move(path));
+                return;
+            }
+            const std::size_t last = path.find_last_of("\\/");
+            if (!isSave(action)) {
+                const auto gone = noted.find(watch.key + '\\' + pathKey(path));
+                if (gone == noted.end()) return;
+                changesOf(changes, gone->second).gone = true;
+                forgetNoted(gone->first);
+                return;
+            }
+            if (last == std::string::npos) {
+                addName(changesOf(changes, watch.folder), std::move(path));
+                return;
+            }
+            const auto folder =
+                noted.find(watch.key + '\\' + pathKey(std::string_view(path).substr(0, last)));
+            if (folder != noted.end()) addName(changesOf(changes, folder->second), path.substr(last + 1));
+        });
+    }
 
     [[nodiscard]] HANDLE portHandle() const { return windows::handleOf(port); }
 
@@ -120,7 +198,7 @@ struct FolderWatcher::State {
         watch.reading = false;
         bool gone = false;
         if (succeeded && count > 0) {
-            watch.collect(count, changesOf(changes, watch.folder));
+            collect(watch, count, changes);
         } else if (succeeded || error == ERROR_NOTIFY_ENUM_DIR) {
             // Nothing returned: more changed than the buffer could hold.
             changes.overflow = true;
@@ -131,6 +209,7 @@ struct FolderWatcher::State {
         if (!gone && watch.read()) gone = true;
         if (!gone) return;
         changesOf(changes, watch.folder).gone = true;
+        if (watch.tree) forgetNoted(watch.key);
         keys.erase(watch.folder);
         watches.erase(found);
     }
@@ -151,8 +230,11 @@ std::error_code FolderWatcher::open() {
     return {};
 }
 
-std::error_code FolderWatcher::add(const std::string& folder) {
+std::error_code FolderWatcher::add(const std::string& folder, Scope scope) {
     if (state_->keys.contains(folder)) return {};
+    const std::string spelled = pathKey(folder);
+    const bool tree = scope == Scope::tree;
+    if (tree && state_->noted.contains(spelled)) return {};
     std::wstring wide;
     if (auto ec = windows::widenPath(folder, wide)) return ec;
     // Every sharing allowed: watching a folder must not keep anyone from
@@ -162,12 +244,23 @@ std::error_code FolderWatcher::add(const std::string& folder) {
         OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OVERLAPPED, nullptr);
     if (directory == INVALID_HANDLE_VALUE) return lastError();
     auto watch = std::make_unique<Watch>();
-    watch->folder = folder;
     watch->directory.adopt(windows::fromHandle(directory));
     // A file opens the same way; only a folder has changes to read.
     BY_HANDLE_FILE_INFORMATION info{};
     if (!::GetFileInformationByHandle(directory, &info)) return lastError();
     if ((info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0) return systemError(ERROR_DIRECTORY);
+    // A folder below a tree's top is noted, and its handle closed again.
+    // It was opened all the same: that proves it a folder fsnap may list,
+    // as its own watch would, and Wine's subtree watch reaches only the
+    // folders below it that some program has opened.
+    if (tree && state_->underTree(spelled)) {
+        state_->noted.emplace(spelled, folder);
+        return {};
+    }
+    watch->folder = folder;
+    watch->key = spelled;
+    watch->tree = tree;
+    watch->buffer.resize((tree ? treeBufferBytes : folderBufferBytes) / sizeof(DWORD));
     HANDLE done = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
     if (done == nullptr) return lastError();
     watch->done.adopt(windows::fromHandle(done));
@@ -181,12 +274,18 @@ std::error_code FolderWatcher::add(const std::string& folder) {
 
 void FolderWatcher::remove(const std::string& folder) {
     const auto key = state_->keys.find(folder);
-    if (key == state_->keys.end()) return;
-    state_->watches.erase(key->second);
+    if (key == state_->keys.end()) {
+        const auto noted = state_->noted.find(pathKey(folder));
+        if (noted != state_->noted.end() && noted->second == folder) state_->noted.erase(noted);
+        return;
+    }
+    const auto watch = state_->watches.find(key->second);
+    if (watch->second->tree) state_->forgetNoted(watch->second->key);
+    state_->watches.erase(watch);
     state_->keys.erase(key);
 }
 
-std::size_t FolderWatcher::size() const { return state_->keys.size(); }
+std::size_t FolderWatcher::size() const { return state_->keys.size() + state_->noted.size(); }
 
 std::error_code FolderWatcher::wait(std::chrono::milliseconds timeout, Changes& changes) {
     changes = {};

@@ -317,11 +317,16 @@ void sleepMilliseconds(unsigned milliseconds);
 // critical-error dialogs.
 void prepareProcess();
 
+// Whether a name a wildcard matched (its folder part as typed, possibly
+// empty, and its name) stands among the arguments.
+using WildcardFilter = std::function<bool(const std::string& folder, std::string_view name)>;
+
 // The command line as UTF-8 strings; element 0 is the program's name. The
 // vector may be empty. On Windows, where the shell leaves wildcards to the
-// program, an argument with * or ? becomes the names it matches, in order
-// (a folder part kept as typed); one that matches nothing stays as given.
-std::vector<std::string> arguments(int argc, char** argv);
+// program, an argument with * or ? becomes the names it matches that keep
+// takes, in order (a folder part kept as typed); one that matches none
+// stays as given.
+std::vector<std::string> arguments(int argc, char** argv, const WildcardFilter& keep);
 
 // Whether a lone argument asks for help as this system's console programs
 // take it: "/?" on Windows; nothing elsewhere.

@@ -51,7 +51,8 @@ void prepareProcess() {
     catchInterrupts();
 }
 
-std::vector<std::string> arguments(int argc, char** argv) {
+// The shell has expanded any wildcards already.
+std::vector<std::string> arguments(int argc, char** argv, const WildcardFilter& /*keep*/) {
     std::vector<std::string> result;
     for (int i = 0; i < argc && argv[i] != nullptr; ++i) result.emplace_back(argv[i]);
     return result;

@@ -91,8 +91,9 @@ namespace {
 
 // The names a wildcard argument matches, as the C runtime's wildcard
 // expansion gives them: each with the argument's folder part in front, "."
-// and ".." left out, in code point order. None when it matches nothing.
-std::vector<std::wstring> matchesOf(const std::wstring& pattern) {
+// and ".." left out, in code point order; and of those only the ones keep
+// takes. None when it matches nothing.
+std::vector<std::wstring> matchesOf(const std::wstring& pattern, const WildcardFilter& keep) {
     std::vector<std::wstring> names;
     const std::size_t slash = pattern.find_last_of(L"\\/:");
     const std::wstring folder = slash == std::wstring::npos ? std::wstring() : pattern.substr(0, slash + 1);
@@ -102,9 +103,12 @@ std::vector<std::wstring> matchesOf(const std::wstring& pattern) {
     HANDLE search =
         ::FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &found, FindExSearchNameMatch, nullptr, 0);
     if (search == INVALID_HANDLE_VALUE) return names;
+    const std::string folderText = utf16ToUtf8(folder);
     do {
         const std::wstring_view name = found.cFileName;
-        if (name != L"." && name != L"..") names.push_back(folder + std::wstring(name));
+        if (name == L"." || name == L"..") continue;
+        if (keep && !keep(folderText, utf16ToUtf8(name))) continue;
+        names.push_back(folder + std::wstring(name));
     } while (::FindNextFileW(search, &found));
     ::FindClose(search);
     std::sort(names.begin(), names.end());
@@ -115,14 +119,14 @@ std::vector<std::wstring> matchesOf(const std::wstring& pattern) {
 
 // argc and argv come from the C runtime in the ANSI code page; the wide
 // command line holds every name as the user typed it.
-std::vector<std::string> arguments(int /*argc*/, char** /*argv*/) {
+std::vector<std::string> arguments(int /*argc*/, char** /*argv*/, const WildcardFilter& keep) {
     std::vector<std::string> result;
     bool program = true;
     for (const auto& arg : windows::splitCommandLine(::GetCommandLineW())) {
         // "/?" alone asks for help (asksForHelp), whatever it would match.
         const bool wildcard = !program && arg != L"/?" && arg.find_first_of(L"*?") != std::wstring::npos;
         program = false;
-        const auto matches = wildcard ? matchesOf(arg) : std::vector<std::wstring>{};
+        const auto matches = wildcard ? matchesOf(arg, keep) : std::vector<std::wstring>{};
         if (matches.empty()) {
             result.push_back(utf16ToUtf8(arg));
             continue;

@@ -14,6 +14,7 @@
 #include "planted_history.hpp"
 #include "process.hpp"
 #include "scoped_temp_dir.hpp"
+#include "snapshots.hpp"
 #include "system_behaviour.hpp"
 
 namespace fsnap {
@@ -98,6 +99,20 @@ TEST_F(NamesAndOptions, WildcardsInArgumentsStandForTheNamesTheyMatch) {
             EXPECT_EQ(snapshots, expected ? 1U : 0U) << name;
         }
     }
+
+    // A later "fsnap *.txt" meets the snapshot folder of an earlier one
+    // (_a.txt), and hidden files: what a folder's walk passes by, the
+    // wildcard passes by too.
+    for (const auto& entry : std::filesystem::directory_iterator(".")) std::filesystem::remove_all(entry);
+    test::writeFile("a.txt", "a");
+    test::writeFile(".hidden.txt", "h");
+    std::filesystem::create_directory("_a.txt");
+    test::writeFile("_a.txt/" + test::pastStamp + "_a.txt", "a");
+    const auto again = runFsnap({"*.txt"});
+    EXPECT_EQ(again.exitCode, 0);
+    EXPECT_EQ(again.err, "");
+    EXPECT_EQ(test::snapshotsOf("a.txt").size(), 2U);
+    EXPECT_FALSE(std::filesystem::exists("_.hidden.txt"));
 
     for (const auto& entry : std::filesystem::directory_iterator(".")) std::filesystem::remove_all(entry);
     test::writeFile("a.txt", "a");

@@ -3,6 +3,7 @@
 // for fsnap's own output line, never for a time: a file in a new folder is
 // found whether it was written before or after fsnap watched that folder.
 #include <filesystem>
+#include <iostream>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -26,7 +27,6 @@ class WatchFolders : public test::InFreshFolder {};
 // A watch-list line "notes/" protects every file under notes, made later
 // or moved in included; a folder removed or renamed away costs nothing.
 TEST_F(WatchFolders, FollowsNewRenamedAndRemovedFolders) {
-    if (const auto why = test::treeWatchUntested(); !why.empty()) GTEST_SKIP() << why;
     fs::create_directories("notes/sub");
     fs::create_directories("notes/old");
     writeFile("notes/a.txt", "a");
@@ -44,8 +44,12 @@ TEST_F(WatchFolders, FollowsNewRenamedAndRemovedFolders) {
     expectSnapshotLine(*run, "notes/new/deeper/d.txt", "in a folder made after the start");
 
     fs::rename("notes/sub", "notes/moved");
-    writeFile("notes/moved/b.txt", "saved after the rename");
-    expectSnapshotLine(*run, "notes/moved/b.txt", "saved after the rename");
+    if (const auto why = test::renamedFolderWatchUntested(); why.empty()) {
+        writeFile("notes/moved/b.txt", "saved after the rename");
+        expectSnapshotLine(*run, "notes/moved/b.txt", "saved after the rename");
+    } else {
+        std::cout << "Not checked: a save in the renamed folder (" << why << ")\n";
+    }
 
     fs::remove_all("notes/old");
     writeFile("notes/a.txt", "after a folder went");

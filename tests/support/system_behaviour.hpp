@@ -46,9 +46,12 @@ inline std::string shownPath(std::string path) {
     return path;
 }
 
-// Why --watch over a tree cannot be tested here to follow folders made,
-// renamed or removed after it started; empty where it can.
-std::string treeWatchUntested();
+// Wine's version when the tests run under Wine; empty elsewhere.
+std::string wineVersion();
+
+// Why --watch over a tree cannot be tested here to follow a folder renamed
+// after it started; empty where it can.
+std::string renamedFolderWatchUntested();
 
 // Whether a file name may end in a blank. Windows drops trailing blanks from
 // the last part of a path, so "a " names the file "a", and a folder "_a "

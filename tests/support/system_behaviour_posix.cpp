@@ -32,7 +32,9 @@ bool trailingBlanksKept() { return true; }
 
 bool fileNamesIgnoreCase() { return false; }
 
-std::string treeWatchUntested() { return {}; }
+std::string wineVersion() { return {}; }
+
+std::string renamedFolderWatchUntested() { return {}; }
 
 std::string makeFifo(const std::string& path) {
     if (::mkfifo(path.c_str(), 0666) == 0) return {};

@@ -35,8 +35,20 @@ std::string folderAsSourceLine(const std::string& name) {
 
 bool fileNamesIgnoreCase() { return true; }
 
-std::string treeWatchUntested() {
-    return "--watch over a tree does not yet follow folders made or renamed after its start on Windows";
+std::string wineVersion() {
+    using Version = const char*(CDECL*)();
+    // Through void (*)(), the type that stands for any function, as
+    // GetProcAddress gives a function of an unknown type.
+    const FARPROC found = ::GetProcAddress(::GetModuleHandleW(L"ntdll.dll"), "wine_get_version");
+    const auto query = reinterpret_cast<Version>(reinterpret_cast<void (*)()>(found));
+    return query != nullptr ? query() : "";
+}
+
+std::string renamedFolderWatchUntested() {
+    const std::string wine = wineVersion();
+    if (wine.empty()) return {};
+    // Its subtree watch keeps the path a folder had when it was first seen.
+    return "Wine " + wine + " reports the files of a renamed folder under the folder's old path";
 }
 
 bool trailingBlanksKept() { return false; }

@@ -10,6 +10,8 @@
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <iostream>
+#include <map>
 #include <set>
 #include <string>
 
@@ -17,6 +19,7 @@
 
 #include "file_bytes.hpp"
 #include "platform/notifications.hpp"
+#include "system_behaviour.hpp"
 #include "watched_folder.hpp"
 
 namespace fsnap {
@@ -97,19 +100,9 @@ TEST_F(FolderWatcherWindows, RefusesWhatCannotBeWatched) {
     EXPECT_EQ(watcher_.size(), 0u);
 }
 
-// Wine's version, when the tests run under Wine.
-const char* wineVersion() {
-    using Version = const char*(CDECL*)();
-    // Through void (*)(), the type that stands for any function, as
-    // GetProcAddress gives a function of an unknown type.
-    const FARPROC found = ::GetProcAddress(::GetModuleHandleW(L"ntdll.dll"), "wine_get_version");
-    const auto query = reinterpret_cast<Version>(reinterpret_cast<void (*)()>(found));
-    return query != nullptr ? query() : nullptr;
-}
-
 // A watched folder stays free to be removed, and is then reported gone.
 TEST_F(FolderWatcherWindows, FolderThatGoesAwayIsReportedGone) {
-    if (const char* wine = wineVersion())
+    if (const auto wine = test::wineVersion(); !wine.empty())
         GTEST_SKIP() << "Wine " << wine << " does not end the pending read of a folder that is removed";
     ASSERT_TRUE(succeeded(watcher_.add("dir")));
     ASSERT_TRUE(::RemoveDirectoryW(L"dir")) << ::GetLastError();
@@ -138,6 +131,83 @@ TEST_F(FolderWatcherWindows, TooManyChangesAreReportedAsOverflow) {
         writeFile("dir/a file with a long name to fill the buffer " + std::to_string(i), "x");
     const Seen seen = waitUntil(watcher_, "dir", [](const Seen& s) { return s.overflow; });
     EXPECT_TRUE(seen.overflow);
+}
+
+// What a watcher of a tree said, folder by folder.
+struct TreeSeen {
+    std::map<std::string, std::set<std::string>> names;
+    std::set<std::string> gone;
+    bool overflow = false;
+};
+
+// Waits until the watcher has reported done(seen), for ten seconds at most.
+TreeSeen waitForTree(platform::FolderWatcher& watcher, const std::function<bool(const TreeSeen&)>& done) {
+    TreeSeen seen;
+    const auto limit = std::chrono::steady_clock::now() + 10s;
+    while (!done(seen) && std::chrono::steady_clock::now() < limit) {
+        platform::Changes changes;
+        EXPECT_TRUE(succeeded(watcher.wait(100ms, changes)));
+        seen.overflow = seen.overflow || changes.overflow;
+        for (const auto& folder : changes.folders) {
+            seen.names[folder.folder].insert(folder.names.begin(), folder.names.end());
+            if (folder.gone) seen.gone.insert(folder.folder);
+        }
+    }
+    return seen;
+}
+
+bool holds(const TreeSeen& seen, const std::string& folder, const std::string& name) {
+    const auto found = seen.names.find(folder);
+    return found != seen.names.end() && found->second.contains(name);
+}
+
+// A tree is one watch of its top: saves in the folders added below it are
+// theirs, saves in folders not added are not reported, a new folder is a
+// saved entry of its parent, and an added folder renamed or removed away
+// is gone. Each step ends with a save in the top, so that anything left
+// out would have come before it.
+TEST_F(FolderWatcherWindows, TreeReportsTheFoldersAddedBelowItsTop) {
+    using Scope = platform::FolderWatcher::Scope;
+    fs::create_directories("dir/sub/deeper");
+    fs::create_directories("dir/.hidden");
+    ASSERT_TRUE(succeeded(watcher_.add("dir", Scope::tree)));
+    ASSERT_TRUE(succeeded(watcher_.add("dir/sub", Scope::tree)));
+    ASSERT_TRUE(succeeded(watcher_.add("dir/SUB/deeper", Scope::tree)));  // one folder, any case
+    EXPECT_EQ(watcher_.add("dir/missing", Scope::tree),
+              std::error_code(static_cast<int>(ERROR_FILE_NOT_FOUND), std::system_category()));
+    EXPECT_EQ(watcher_.size(), 3u);
+
+    writeFile("dir/.hidden/h.txt", "not added");
+    writeFile("dir/sub/deeper/a.txt", "a");
+    writeFile("dir/step1", "m");
+    TreeSeen seen = waitForTree(watcher_, [](const TreeSeen& s) { return holds(s, "dir", "step1"); });
+    EXPECT_TRUE(holds(seen, "dir/SUB/deeper", "a.txt"));
+    EXPECT_FALSE(seen.names.contains("dir/.hidden"));
+    EXPECT_FALSE(seen.overflow);
+
+    fs::create_directory("dir/new");
+    ASSERT_TRUE(::MoveFileExW(L"dir\\sub", L"dir\\moved", 0));
+    writeFile("dir/step2", "m");
+    seen = waitForTree(watcher_, [](const TreeSeen& s) { return holds(s, "dir", "step2"); });
+    EXPECT_TRUE(holds(seen, "dir", "new"));
+    EXPECT_TRUE(holds(seen, "dir", "moved"));
+    EXPECT_EQ(seen.gone, (std::set<std::string>{"dir/sub"}));
+    EXPECT_EQ(watcher_.size(), 1u) << "the folder below the renamed one is forgotten with it";
+
+    ASSERT_TRUE(succeeded(watcher_.add("dir/moved", Scope::tree)));
+    ASSERT_TRUE(succeeded(watcher_.add("dir/new", Scope::tree)));
+    writeFile("dir/moved/b.txt", "b");
+    ASSERT_TRUE(::RemoveDirectoryW(L"dir\\new"));
+    writeFile("dir/step3", "m");
+    seen = waitForTree(watcher_, [](const TreeSeen& s) { return holds(s, "dir", "step3"); });
+    if (const auto why = test::renamedFolderWatchUntested(); why.empty())
+        EXPECT_TRUE(holds(seen, "dir/moved", "b.txt"));
+    else
+        std::cout << "Not checked: a save in the renamed folder (" << why << ")\n";
+    EXPECT_EQ(seen.gone, (std::set<std::string>{"dir/new"}));
+
+    watcher_.remove("dir");
+    EXPECT_EQ(watcher_.size(), 0u) << "the top takes the folders noted below it along";
 }
 
 // Windows names ignore case: an editor that saves A.TXT saves a.txt.
