@@ -11,33 +11,40 @@ using windows::handleOf;
 using windows::lastError;
 using windows::openWith;
 
-std::error_code stateOfEntry(const std::string& path, FileState& state) {
-    File entry;
+namespace {
+
+// Opens the entry at path itself, not what it leads to, and says whether it
+// is a link: a reparse point that names another file (a symbolic link, a
+// junction); others, such as files a sync client keeps in the cloud, are
+// files themselves.
+std::error_code openEntry(const std::string& path, File& entry, bool& isLink) {
     if (auto ec = openWith(path, 0, OPEN_EXISTING, entry,
                            FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT))
         return ec;
     FILE_ATTRIBUTE_TAG_INFO tag{};
     if (!::GetFileInformationByHandleEx(handleOf(entry), FileAttributeTagInfo, &tag, sizeof tag))
         return lastError();
-    if (auto ec = stateOf(entry, state)) return ec;
-    if ((tag.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 && IsReparseTagNameSurrogate(tag.ReparseTag))
-        state.kind = FileKind::other;
+    isLink =
+        (tag.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 && IsReparseTagNameSurrogate(tag.ReparseTag);
     return {};
 }
 
-// A link is a reparse point that names another file (a symbolic link, a
-// junction); others, such as files a sync client keeps in the cloud, are
-// files themselves.
+}  // namespace
+
+std::error_code stateOfEntry(const std::string& path, FileState& state) {
+    File entry;
+    bool isLink = false;
+    if (auto ec = openEntry(path, entry, isLink)) return ec;
+    if (auto ec = stateOf(entry, state)) return ec;
+    if (isLink) state.kind = FileKind::other;
+    return {};
+}
+
 std::error_code finalPath(const std::string& path, std::string& target) {
     File entry;
-    if (auto ec = openWith(path, 0, OPEN_EXISTING, entry,
-                           FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT))
-        return ec;
-    FILE_ATTRIBUTE_TAG_INFO tag{};
-    if (!::GetFileInformationByHandleEx(handleOf(entry), FileAttributeTagInfo, &tag, sizeof tag))
-        return lastError();
-    if ((tag.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0 ||
-        !IsReparseTagNameSurrogate(tag.ReparseTag)) {
+    bool isLink = false;
+    if (auto ec = openEntry(path, entry, isLink)) return ec;
+    if (!isLink) {
         target = path;
         return {};
     }

@@ -5,6 +5,7 @@
 // notifications_windows.cpp: ReadDirectoryChangesW), chosen in CMake.
 #pragma once
 
+#include <algorithm>
 #include <chrono>
 #include <memory>
 #include <string>
@@ -21,6 +22,11 @@ struct FolderChanges {
     // The folder itself was removed or moved away: it is no longer watched
     // (add it again to watch whatever is at its path now).
     bool gone = false;
+
+    // Adds name, unless it is there already.
+    void add(std::string name) {
+        if (std::find(names.begin(), names.end(), name) == names.end()) names.push_back(std::move(name));
+    }
 };
 
 // One batch of changes.
@@ -29,6 +35,13 @@ struct Changes {
     // The system dropped notifications (its queue or buffer was full): any
     // entry of any watched folder may have changed unseen.
     bool overflow = false;
+
+    // What happened in folder, made empty the first time.
+    FolderChanges& of(const std::string& folder) {
+        for (auto& entry : folders)
+            if (entry.folder == folder) return entry;
+        return folders.emplace_back(FolderChanges{folder, {}, false});
+    }
 };
 
 // Waits without a time limit.

@@ -46,18 +46,6 @@ std::error_code lastError() { return {errno, std::generic_category()}; }
 constexpr std::uint32_t watchMask =
     IN_CLOSE_WRITE | IN_MOVED_TO | IN_CREATE | IN_MOVE_SELF | IN_ONLYDIR | IN_EXCL_UNLINK;
 
-// Where a batch collects what happened to one folder.
-FolderChanges& changesOf(Changes& changes, const std::string& folder) {
-    for (auto& entry : changes.folders)
-        if (entry.folder == folder) return entry;
-    return changes.folders.emplace_back(FolderChanges{folder, {}, false});
-}
-
-void addName(FolderChanges& changes, std::string name) {
-    if (std::find(changes.names.begin(), changes.names.end(), name) == changes.names.end())
-        changes.names.push_back(std::move(name));
-}
-
 }  // namespace
 
 struct FolderWatcher::State {
@@ -75,7 +63,7 @@ struct FolderWatcher::State {
         const auto found = folders.find(wd);
         if (found == folders.end()) return;
         for (const auto& folder : found->second) {
-            changesOf(changes, folder).gone = true;
+            changes.of(folder).gone = true;
             watches.erase(folder);
         }
         folders.erase(found);
@@ -100,7 +88,7 @@ struct FolderWatcher::State {
         const auto found = folders.find(event.wd);
         if (found == folders.end() || event.len == 0) return;
         const std::string name(event.name, ::strnlen(event.name, event.len));
-        for (const auto& folder : found->second) addName(changesOf(changes, folder), name);
+        for (const auto& folder : found->second) changes.of(folder).add(name);
     }
 };
 

@@ -69,11 +69,6 @@ bool isSave(DWORD action) {
            action == FILE_ACTION_RENAMED_NEW_NAME;
 }
 
-void addName(FolderChanges& changes, std::string name) {
-    if (std::find(changes.names.begin(), changes.names.end(), name) == changes.names.end())
-        changes.names.push_back(std::move(name));
-}
-
 // The most completions one wait collects once the first has come.
 constexpr int batchLimit = 64;
 
@@ -134,12 +129,6 @@ struct Watch {
     }
 };
 
-FolderChanges& changesOf(Changes& changes, const std::string& folder) {
-    for (auto& entry : changes.folders)
-        if (entry.folder == folder) return entry;
-    return changes.folders.emplace_back(FolderChanges{folder, {}, false});
-}
-
 }  // namespace
 
 struct FolderWatcher::State {
@@ -167,24 +156,24 @@ struct FolderWatcher::State {
     void collect(const Watch& watch, DWORD count, Changes& changes) {
         watch.records(count, [&](DWORD action, std::string path) {
             if (!watch.tree) {
-                if (isSave(action)) addName(changesOf(changes, watch.folder), std::move(path));
+                if (isSave(action)) changes.of(watch.folder).add(std::move(path));
                 return;
             }
             const std::size_t last = path.find_last_of("\\/");
             if (!isSave(action)) {
                 const auto gone = noted.find(watch.key + '\\' + pathKey(path));
                 if (gone == noted.end()) return;
-                changesOf(changes, gone->second).gone = true;
+                changes.of(gone->second).gone = true;
                 forgetNoted(gone->first);
                 return;
             }
             if (last == std::string::npos) {
-                addName(changesOf(changes, watch.folder), std::move(path));
+                changes.of(watch.folder).add(std::move(path));
                 return;
             }
             const auto folder =
                 noted.find(watch.key + '\\' + pathKey(std::string_view(path).substr(0, last)));
-            if (folder != noted.end()) addName(changesOf(changes, folder->second), path.substr(last + 1));
+            if (folder != noted.end()) changes.of(folder->second).add(path.substr(last + 1));
         });
     }
 
@@ -208,7 +197,7 @@ struct FolderWatcher::State {
         }
         if (!gone && watch.read()) gone = true;
         if (!gone) return;
-        changesOf(changes, watch.folder).gone = true;
+        changes.of(watch.folder).gone = true;
         if (watch.tree) forgetNoted(watch.key);
         keys.erase(watch.folder);
         watches.erase(found);
