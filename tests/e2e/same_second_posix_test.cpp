@@ -103,16 +103,10 @@ TEST_F(SameSecond, CountsFromTheSecondBeforeTheSnapshotBegan) {
 // write is the last step before the interrupt.
 TEST_F(SameSecond, WatchKeepsTwoSavesOfOneSecond) {
     if (const std::string why = test::straceUnavailable(); !why.empty()) GTEST_SKIP() << why;
-    auto clock = test::frozenClock(test::frozenTime, "UTC");
-    if (!clock) GTEST_SKIP() << test::clockUnavailable;
     const std::string clockFile = (fs::current_path() / "clock").string();
     writeFile(clockFile, std::to_string(test::frozenTime));
-    clock->erase("FAKETIME");
-    (*clock)["FAKETIME_TIMESTAMP_FILE"] = clockFile;
-    (*clock)["FAKETIME_NO_CACHE"] = "1";
-    // The settle time is measured on the monotonic clock, which runs on.
-    (*clock)["DONT_FAKE_MONOTONIC"] = "1";
-    (*clock)["FAKETIME_DONT_FAKE_MONOTONIC"] = "1";
+    const auto clock = test::fileClock(clockFile, "UTC");
+    if (!clock) GTEST_SKIP() << test::clockUnavailable;
 
     TracedOptions options;
     options.environment = *clock;

@@ -41,17 +41,9 @@ protected:
     // The environment of a clock that stands still at the second written in
     // the file clock (frozenTime to begin with), in UTC.
     std::optional<std::map<std::string, std::string>> fileClock() {
-        auto clock = test::frozenClock(test::frozenTime, "UTC");
-        if (!clock) return clock;
         clockFile_ = (fs::current_path() / "clock").string();
         writeFile(clockFile_, std::to_string(test::frozenTime));
-        clock->erase("FAKETIME");
-        (*clock)["FAKETIME_TIMESTAMP_FILE"] = clockFile_;
-        (*clock)["FAKETIME_NO_CACHE"] = "1";
-        // --watch's settle time is measured on the monotonic clock.
-        (*clock)["DONT_FAKE_MONOTONIC"] = "1";
-        (*clock)["FAKETIME_DONT_FAKE_MONOTONIC"] = "1";
-        return clock;
+        return test::fileClock(clockFile_, "UTC");
     }
 
     // Moves the clock on to the next second.

@@ -51,6 +51,12 @@ std::optional<std::map<std::string, std::string>> frozenClock(long long unixTime
 std::optional<std::map<std::string, std::string>> tickingClock(long long unixTime,
                                                                const std::string& timeZone);
 
+// The same, but the clock stands at the Unix time written in clockFile,
+// read anew at every call, so that a test moves it on by rewriting the
+// file. The monotonic clock runs on: --watch measures its settle time on it.
+std::optional<std::map<std::string, std::string>> fileClock(const std::string& clockFile,
+                                                            const std::string& timeZone);
+
 // Why a test skips where neither clock can be had.
 inline const char* const clockUnavailable =
     "cannot set fsnap's clock here (needs libfaketime: Debian package faketime)";

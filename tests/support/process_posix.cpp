@@ -149,6 +149,18 @@ std::optional<std::map<std::string, std::string>> tickingClock(long long unixTim
     return clock;
 }
 
+std::optional<std::map<std::string, std::string>> fileClock(const std::string& clockFile,
+                                                            const std::string& timeZone) {
+    auto clock = frozenClock(0, timeZone);
+    if (!clock) return clock;
+    clock->erase("FAKETIME");
+    (*clock)["FAKETIME_TIMESTAMP_FILE"] = clockFile;
+    (*clock)["FAKETIME_NO_CACHE"] = "1";
+    (*clock)["DONT_FAKE_MONOTONIC"] = "1";
+    (*clock)["FAKETIME_DONT_FAKE_MONOTONIC"] = "1";
+    return clock;
+}
+
 RunResult runFsnap(const std::vector<std::string>& args, const RunOptions& options) {
     Child child = startFsnap(args, options);
     std::string sinks[2];

@@ -184,6 +184,11 @@ std::optional<std::map<std::string, std::string>> tickingClock(long long /*unixT
     return std::nullopt;
 }
 
+std::optional<std::map<std::string, std::string>> fileClock(const std::string& /*clockFile*/,
+                                                            const std::string& /*timeZone*/) {
+    return std::nullopt;
+}
+
 RunResult runFsnap(const std::vector<std::string>& args, const RunOptions& options) {
     Child child;
     startFsnap(args, options, child);
