@@ -8,6 +8,7 @@
 #include <set>
 #include <utility>
 
+#include "files/when.hpp"
 #include "messages.hpp"
 #include "platform/platform.hpp"
 
@@ -16,7 +17,7 @@ namespace {
 
 using Action = Command::Action;
 
-enum class Takes { nothing, policy, seconds };
+enum class Takes { nothing, policy, seconds, when };
 
 struct Option {
     std::string_view word;
@@ -25,7 +26,7 @@ struct Option {
     std::optional<Action> action;
 };
 
-constexpr std::array<Option, 12> options{{
+constexpr std::array<Option, 14> options{{
     {"--list", Takes::nothing, Action::list},
     {"--diff", Takes::nothing, Action::diff},
     {"--restore", Takes::nothing, Action::restore},
@@ -38,6 +39,8 @@ constexpr std::array<Option, 12> options{{
     {"--settle", Takes::seconds, std::nullopt},
     {"--dry-run", Takes::nothing, std::nullopt},
     {"--recursive", Takes::nothing, std::nullopt},
+    {"--status", Takes::nothing, Action::status},
+    {"--at", Takes::when, std::nullopt},
 }};
 
 const Option* findOption(std::string_view word) {
@@ -76,10 +79,10 @@ bool goesWith(std::string_view modifier, Action action) {
     if (modifier == "--changed" || modifier == "--keep")
         return action == Action::snapshot || action == Action::watch;
     if (modifier == "--settle") return action == Action::watch;
-    if (modifier == "--recursive")
-        return action == Action::snapshot || action == Action::list || action == Action::diff ||
-               action == Action::prune || action == Action::watch;
-    return action == Action::prune;  // --dry-run
+    if (modifier == "--recursive") return action != Action::help && action != Action::version;
+    if (modifier == "--at")
+        return action == Action::list || action == Action::diff || action == Action::restore;
+    return action == Action::prune || action == Action::restore;  // --dry-run
 }
 
 // The number of one-byte edits (insert, remove, replace) that turn a into b.
@@ -99,8 +102,8 @@ std::size_t editDistance(std::string_view a, std::string_view b) {
 }
 
 // The option a misspelt word most likely meant: the only option it begins,
-// or else the one fewest edits away, if that is at most two edits and no
-// other is as near. Empty when no option is near enough to say.
+// or else the one fewest edits away, if that is at most two edits, fewer
+// than its name has letters, and no other is as near. Empty when no option is near enough to say.
 std::string_view nearestOption(std::string_view word) {
     if (word.size() > 2) {
         std::string_view begun;
@@ -114,6 +117,9 @@ std::string_view nearestOption(std::string_view word) {
     bool tie = false;
     for (const auto& option : options) {
         const std::size_t distance = editDistance(word, option.word);
+        // As many edits as the name has letters ("--d" for "--at") is a
+        // different word, not a slip.
+        if (distance >= option.word.size() - 2) continue;
         if (distance < best) {
             best = distance;
             nearest = option.word;
@@ -143,13 +149,16 @@ bool countsZero(std::string_view text) {
 // with diff's status for trouble.
 bool asksForDiff(const std::vector<std::string>& args) {
     for (std::size_t i = 1; i < args.size() && args[i] != "--"; ++i)
-        if (args[i] == "--diff" || args[i].starts_with("--diff=")) return true;
+        if (args[i] == "--diff" || args[i].starts_with("--diff=") || args[i] == "--status" ||
+            args[i].starts_with("--status="))
+            return true;
     return false;
 }
 
 class Reader {
 public:
-    explicit Reader(const std::vector<std::string>& args) : args_(args) {}
+    Reader(const std::vector<std::string>& args, std::int64_t now, const LocalReading& reading)
+        : args_(args), now_(now), reading_(reading) {}
 
     Command read() {
         if (args_.size() == 2 && platform::asksForHelp(args_[1])) {
@@ -169,7 +178,7 @@ public:
                     command_.names.push_back(platform::withSystemSeparators(args_[next]));
                 break;
             }
-            if (word.size() > 2 && word.starts_with("--")) {
+            if (word == "-r" || (word.size() > 2 && word.starts_with("--"))) {
                 if (!readOption(next)) return command_;
             } else {
                 command_.names.push_back(platform::withSystemSeparators(word));
@@ -183,12 +192,14 @@ private:
     // Reads the option at next and moves past it (and its value); false
     // after a usage error.
     bool readOption(std::size_t& next) {
-        const std::string& word = args_[next];
+        // "-r" is --recursive, as in cp -r; the words quoted in a usage
+        // error are the ones given.
+        const std::string word = args_[next] == "-r" ? std::string("--recursive") : args_[next];
         const std::size_t equals = word.find('=');
         const std::string_view name = std::string_view(word).substr(0, equals);
         const Option* option = findOption(name);
         if (option == nullptr) return refuse(UsageProblem::unknownOption, word, nearestOption(name), {word});
-        std::vector<std::string> words{word};
+        std::vector<std::string> words{args_[next]};
         std::optional<std::string> value;
         if (equals != std::string::npos) value = word.substr(equals + 1);
         ++next;
@@ -199,13 +210,18 @@ private:
             value = args_[next++];
             words.push_back(*value);
         }
-        if (!seen_.insert(std::string(name)).second) return refuse(UsageProblem::givenTwice, name, {}, words);
+        // --at may come twice, for --diff to compare two moments.
+        const bool again = !seen_.insert(std::string(name)).second;
+        if (again && (name != "--at" || command_.at.size() > 1))
+            return refuse(UsageProblem::givenTwice, name, {}, words);
         if (option->action) {
             if (actionWord_) return refuse(UsageProblem::twoActions, name, *actionWord_, words);
             actionWord_ = std::string(name);
             command_.action = *option->action;
-        } else {
+        } else if (!again) {
             modifiers_.emplace_back(name, words);
+        } else {
+            secondAt_ = words;
         }
         return setValue(*option, name, value, words);
     }
@@ -229,6 +245,15 @@ private:
                     command_.keep = *policy;
                 return true;
             }
+            case Takes::when: {
+                const WhenReading when = readWhen(*value, now_, reading_);
+                if (when.problem != WhenReading::Problem::none)
+                    return refuse(when.problem == WhenReading::Problem::future ? UsageProblem::futureWhen
+                                                                               : UsageProblem::notWhen,
+                                  name, *value, words);
+                command_.at.push_back(when.moment);
+                return true;
+            }
             case Takes::seconds: {
                 const auto milliseconds = parseSettle(*value);
                 if (!milliseconds) return refuse(UsageProblem::notSeconds, name, *value, words);
@@ -246,6 +271,12 @@ private:
                 refuse(UsageProblem::wrongModifier, modifier, {}, words);
                 return command_;
             }
+        if (secondAt_ && command_.action != Action::diff) {
+            refuse(UsageProblem::givenTwice, "--at", {}, *secondAt_);
+            return command_;
+        }
+        if (command_.action == Action::restore && command_.recursive && command_.at.empty())
+            return usage(restoreFolderWithoutAtLine());
         if (command_.action == Action::restore && command_.names.empty())
             return usage(nothingToRestoreLine());
         return command_;
@@ -270,7 +301,10 @@ private:
     }
 
     const std::vector<std::string>& args_;
+    std::int64_t now_;
+    const LocalReading& reading_;
     Command command_;
+    std::optional<std::vector<std::string>> secondAt_;  // the words of a second --at
     std::optional<std::string> actionWord_;
     std::set<std::string> seen_;
     std::vector<std::pair<std::string, std::vector<std::string>>> modifiers_;
@@ -278,6 +312,12 @@ private:
 
 }  // namespace
 
-Command readCommandLine(const std::vector<std::string>& args) { return Reader(args).read(); }
+Command readCommandLine(const std::vector<std::string>& args, std::int64_t now, const LocalReading& reading) {
+    return Reader(args, now, reading).read();
+}
+
+Command readCommandLine(const std::vector<std::string>& args) {
+    return readCommandLine(args, secondsOf(platform::nowNanoseconds()), platform::localTimeAt);
+}
 
 }  // namespace fsnap

@@ -2,12 +2,14 @@
 // The command line: what fsnap is to do, with which options, on which names.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "files/policy.hpp"
+#include "files/snapshot_time.hpp"
 
 namespace fsnap {
 
@@ -20,6 +22,7 @@ struct Command {
         restore,     // --restore: put each snapshot back in place of its file
         prune,       // --prune POLICY: remove the snapshots the policy does not keep
         watch,       // --watch: snapshot each file whenever it is saved
+        status,      // --status: say which files are not protected
         help,        // --help: print the usage text
         version,     // --version: print the version
         usageError,  // the command line is wrong: print error, do nothing
@@ -30,8 +33,9 @@ struct Command {
     bool changed = false;                // --changed (snapshot, watch)
     std::optional<Policy> keep;          // --keep POLICY (snapshot, watch)
     Policy prune;                        // --prune's POLICY
-    bool dryRun = false;                 // --dry-run (prune)
-    bool recursive = false;              // --recursive (every action but restore)
+    bool dryRun = false;                 // --dry-run (prune, restore)
+    bool recursive = false;              // --recursive, -r (every action; restore only with --at)
+    std::vector<std::int64_t> at;        // --at WHEN: the moments, seconds since 1970 (two with diff)
     unsigned settleMilliseconds = 2000;  // --settle SECONDS (watch)
     std::string error;                   // usageError: the whole line for standard error
     int errorStatus = 1;                 // usageError: the exit status (2 with --diff, as diff)
@@ -46,6 +50,9 @@ struct Command {
 // next word or follows "=". An unknown option, a missing or bad value, two
 // actions, or a modifier with an action it does not go with make a usage
 // error, found before anything is done.
+// An --at's WHEN is read against now (seconds since 1970) in the time zone
+// reading gives; the one-argument form takes the system's clock and zone.
 Command readCommandLine(const std::vector<std::string>& args);
+Command readCommandLine(const std::vector<std::string>& args, std::int64_t now, const LocalReading& reading);
 
 }  // namespace fsnap

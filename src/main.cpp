@@ -38,6 +38,8 @@ int run(const Command& command) {
             return status(actions::restore(command));
         case Action::watch:
             return status(actions::watch(command));
+        case Action::status:
+            return actions::status(command);
         case Action::help:
             return status(actions::shown(helpText()));
         case Action::version:

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "files/when.hpp"
 #include "platform/platform.hpp"
 #include "platform/utf.hpp"
 
@@ -167,7 +168,10 @@ using Action = Command::Action;
 std::string_view partnersOf(std::string_view modifier) {
     if (modifier == "--changed" || modifier == "--keep") return "taking snapshots or '--watch'";
     if (modifier == "--settle") return "'--watch'";
-    if (modifier == "--recursive") return "taking snapshots, '--list', '--diff', '--prune' or '--watch'";
+    if (modifier == "--recursive")
+        return "taking snapshots, '--list', '--diff', '--prune', '--watch', '--status' or '--restore --at'";
+    if (modifier == "--at") return "'--list', '--diff' or '--restore'";
+    if (modifier == "--dry-run") return "'--prune' or '--restore'";
     return "'--prune'";
 }
 
@@ -183,6 +187,8 @@ std::string_view verbOf(Action action) {
             return "prune";
         case Action::watch:
             return "watch";
+        case Action::status:
+            return "check";
         default:
             return "snapshot";
     }
@@ -205,11 +211,17 @@ std::string usageProblemText(UsageProblem problem, std::string_view option, std:
         case UsageProblem::zeroCount:
             return "option " + quoteName(option) + ": " + quoteName(other) + " is not a policy" +
                    (problem == UsageProblem::zeroCount ? ": counts run from 1" : "") +
-                   " (terms N, Nh, Nd, Nw, Nm or Ny joined by commas, each N from 1 to 1000000, such as "
-                   "10,24h,30d)";
+                   " (terms N, Nh, Nd, Nw, Nm or Ny joined by commas, each N from 1 to 1000000, and at most "
+                   "one size NKiB, NMiB, NGiB or NTiB, such as 10,24h,30d,500MiB)";
         case UsageProblem::notSeconds:
             return "option " + quoteName(option) + ": " + quoteName(other) +
                    " is not a number of seconds from 0.1 to 3600 (such as 2 or 0.5)";
+        case UsageProblem::notWhen:
+        case UsageProblem::futureWhen:
+            return "option " + quoteName(option) + ": " + quoteName(other) +
+                   (problem == UsageProblem::futureWhen ? " lies in the future" : " is not a time") +
+                   " (YYYY-MM-DD hh:mm[:ss], YYYY-MM-DD, hh:mm[:ss], a stamp YY.MM.DD.hh.mm.ss, or a span "
+                   "back from now such as 90s, 30min, 2h, 3d, 1w)";
         case UsageProblem::wrongModifier:
             break;
     }
@@ -232,6 +244,11 @@ std::string usageErrorLine(UsageProblem problem, std::string_view option, std::s
                                          : "; to snapshot files of those names: fsnap --";
     for (const auto& word : words) hint += " " + quoteForShell(word);
     return "fsnap: " + usageProblemText(problem, option, other) + hint + "\n";
+}
+
+std::string restoreFolderWithoutAtLine() {
+    return "fsnap: '--restore --recursive' needs '--at WHEN': a folder has no one snapshot to put back (see "
+           "fsnap --help)\n";
 }
 
 std::string nothingToRestoreLine() {
@@ -279,7 +296,7 @@ std::string_view usageText() {
            "  --settle SECONDS  --watch: how long a file must stay quiet after a save\n"
            "                    before its snapshot (0.1 to 3600, default 2)\n"
            "  --dry-run         --prune: print what would be removed; remove nothing\n"
-           "  --recursive       a FILE that is a folder stands for every file under it\n"
+           "  -r, --recursive   a FILE that is a folder stands for every file under it\n"
            "                    (not with --restore); a watch-list line ending in \"/\"\n"
            "                    always does. Hidden entries, snapshot folders and\n"
            "                    links inside it are passed by\n"
@@ -373,6 +390,46 @@ std::string historyLines(const std::vector<ListedSnapshot>& snapshots) {
     return out;
 }
 
+std::string historyLineAt(const ListedSnapshot& snapshot, bool deleted) {
+    std::string line = historyLines({snapshot});
+    if (deleted) line.insert(line.size() - 1, "  (deleted)");
+    return line;
+}
+
+std::string notInHistoryLine(std::string_view name, std::int64_t moment, bool leftAlone) {
+    return std::string(name) + ": not in the history at " + momentText(moment) +
+           (leftAlone ? "; left as it is\n" : "\n");
+}
+
+std::string onlyAtLine(std::string_view name, std::int64_t moment) {
+    return "Only in " + momentText(moment) + ": " + std::string(name) + "\n";
+}
+
+std::string onlyNowLine(std::string_view name) { return "Only now: " + std::string(name) + "\n"; }
+
+std::string diffAtFailureLine(std::string_view name, const std::error_code& reason) {
+    return fileMessageLine("cannot compare " + quoteName(name), reason);
+}
+
+std::string wouldRestoreLine(std::string_view name, std::string_view snapshot) {
+    return "would restore " + std::string(name) + " from " + std::string(snapshot) + "\n";
+}
+
+std::string restoreAtFailureLine(std::string_view name, const std::error_code& reason) {
+    return fileMessageLine("cannot restore " + quoteName(name), reason);
+}
+
+std::string statusLine(StatusOutcome::Kind kind, std::string_view name) {
+    const char* letter = kind == StatusOutcome::Kind::changed     ? "M "
+                         : kind == StatusOutcome::Kind::untracked ? "? "
+                                                                  : "D ";
+    return letter + std::string(name) + "\n";
+}
+
+std::string statusFailureLine(std::string_view name, const std::error_code& reason) {
+    return fileMessageLine("cannot check " + quoteName(name), reason);
+}
+
 std::string historyHeading(std::string_view name, bool deleted) {
     return std::string(name) + (deleted ? ": (deleted)\n" : ":\n");
 }
@@ -384,8 +441,7 @@ std::string listFailureLines(std::string_view name, const ListOutcome& outcome) 
     if (outcome.fileError) {
         // A file that is gone still has its history; a name with neither
         // names nothing.
-        if (outcome.snapshots.empty())
-            return fileMessageLine("cannot list " + quoteName(name), outcome.fileError);
+        if (outcome.found == 0) return fileMessageLine("cannot list " + quoteName(name), outcome.fileError);
         if (outcome.fileError != std::errc::no_such_file_or_directory)
             lines += fileMessageLine("cannot read " + quoteName(name), outcome.fileError);
     }

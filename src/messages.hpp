@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -17,6 +18,8 @@
 #include "files/naming.hpp"
 #include "files/prune.hpp"
 #include "files/restore.hpp"
+#include "files/restore_at.hpp"
+#include "files/status.hpp"
 #include "files/watch.hpp"
 
 namespace fsnap {
@@ -64,12 +67,17 @@ enum class UsageProblem {
     zeroCount,      // option: its name; other: the value, a policy with a count of 0
     notSeconds,     // option: its name; other: the value
     wrongModifier,  // option: the modifier, which goes not with the action
+    notWhen,        // option: its name; other: the value, which no form of WHEN reads
+    futureWhen,     // option: its name; other: the value, a moment after now
 };
 
 // The usage error line for a problem with option, naming the words it
 // concerns and saying how to snapshot files of those names.
 std::string usageErrorLine(UsageProblem problem, std::string_view option, std::string_view other,
                            const std::vector<std::string>& words);
+
+// The usage error line for --restore --recursive without --at.
+std::string restoreFolderWithoutAtLine();
 
 // The usage error line for --restore without a snapshot.
 std::string nothingToRestoreLine();
@@ -120,6 +128,14 @@ std::string nothingToPruneLine(std::string_view name, const std::error_code& rea
 // size, path, and "(same as now)" on those that hold the file's bytes.
 std::string historyLines(const std::vector<ListedSnapshot>& snapshots);
 
+// The line --list --at prints for a file's snapshot at a moment: as
+// historyLines, with "(deleted)" when the file is gone.
+std::string historyLineAt(const ListedSnapshot& snapshot, bool deleted);
+
+// The line for a file with no snapshot at moment: "PATH: not in the history
+// at YYYY-MM-DD hh:mm:ss", and "; left as it is" for a restore.
+std::string notInHistoryLine(std::string_view name, std::int64_t moment, bool leftAlone);
+
 // The heading --list prints before a file's snapshots: "PATH:", or
 // "PATH: (deleted)" for the history of a file that is gone.
 std::string historyHeading(std::string_view name, bool deleted);
@@ -134,6 +150,30 @@ std::string diffFailureLine(const DiffOutcome& outcome);
 // The line reporting a restore that did not fail: what the file holds now
 // and where what it held is kept.
 std::string restoredLine(const RestoreOutcome& outcome);
+
+// The line --status prints for a file that is not protected: "M PATH",
+// "? PATH" or "D PATH".
+std::string statusLine(StatusOutcome::Kind kind, std::string_view name);
+
+// The line reporting that name's protection could not be checked.
+std::string statusFailureLine(std::string_view name, const std::error_code& reason);
+
+// The lines --diff --at prints for a file only in one of the two sides:
+// "Only in YYYY-MM-DD hh:mm:ss: PATH" for one at a moment, "Only now: PATH"
+// for one with no snapshot at the moment.
+std::string onlyAtLine(std::string_view name, std::int64_t moment);
+std::string onlyNowLine(std::string_view name);
+
+// The line reporting that name could not be compared as it was: it names
+// no file, or its history cannot be read.
+std::string diffAtFailureLine(std::string_view name, const std::error_code& reason);
+
+// The line a dry run of --restore --at prints for a file it would put back.
+std::string wouldRestoreLine(std::string_view name, std::string_view snapshot);
+
+// The line reporting that name could not be put back as it was: it names
+// no file, or its history cannot be read.
+std::string restoreAtFailureLine(std::string_view name, const std::error_code& reason);
 
 // The line reporting a watch failure.
 std::string watchFailureLine(const WatchFailure& failure);

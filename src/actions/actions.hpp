@@ -32,6 +32,11 @@ bool prune(const Command& command);
 // keeping what the file holds; prints one line for each.
 bool restore(const Command& command);
 
+// Prints "M PATH", "? PATH" or "D PATH" for each file that is not
+// protected. Returns the exit status, as diff's: 0 when every file is, 1
+// when any is not, 2 when anything failed.
+int status(const Command& command);
+
 // Runs until interrupted, snapshotting each file (when it changed) once a
 // save of it has settled; false when nothing could be watched (any more).
 bool watch(const Command& command);

@@ -8,10 +8,10 @@
 namespace fsnap::actions {
 namespace {
 
-// Prunes the history of the file name. A file without snapshots has
-// nothing to prune; a name with neither file nor snapshots is a failure.
-bool pruneOne(const std::string& name, const Command& command) {
-    const PruneOutcome outcome = pruneHistoryOf(name, command.prune, {command.dryRun, {}});
+// Reports how the prune of the file name ended. A file without snapshots
+// has nothing to prune; a name with neither file nor snapshots is a
+// failure.
+bool reportPruned(const std::string& name, const PruneOutcome& outcome, const Command& command) {
     if (outcome.refused) {
         report(refusedNameLine(name, outcome.refused));
         return false;
@@ -35,7 +35,18 @@ bool pruneOne(const std::string& name, const Command& command) {
 bool prune(const Command& command) {
     std::vector<Item> items;
     bool ok = itemsOf(command, items);
-    for (const auto& item : items) ok = pruneOne(item.name, command) && ok;
+    // The files that one name given stands for are weighed together against
+    // the policy's size.
+    for (std::size_t first = 0; first < items.size();) {
+        std::size_t end = first + 1;
+        while (end < items.size() && items[end].entry == items[first].entry) ++end;
+        std::vector<std::string> names;
+        for (std::size_t i = first; i < end; ++i) names.push_back(items[i].name);
+        const auto outcomes = pruneHistoriesOf(names, command.prune, {command.dryRun, {}});
+        for (std::size_t i = 0; i < names.size(); ++i)
+            ok = reportPruned(names[i], outcomes[i], command) && ok;
+        first = end;
+    }
     return ok;
 }
 

@@ -4,6 +4,7 @@
 #include "files/restore.hpp"
 #include "actions/actions.hpp"
 #include "actions/common.hpp"
+#include "files/restore_at.hpp"
 #include "messages.hpp"
 
 namespace fsnap::actions {
@@ -19,9 +20,38 @@ bool restoreOne(const std::string& argument) {
     return printed(restoredLine(outcome));
 }
 
+// Puts one file back as it was at moment; false when it failed.
+bool restoreOneAt(const std::string& name, std::int64_t moment, bool dryRun) {
+    using Kind = RestoreAtOutcome::Kind;
+    const RestoreAtOutcome outcome = restoreAt(name, moment, dryRun);
+    switch (outcome.kind) {
+        case Kind::notInHistory:
+            return printed(notInHistoryLine(name, moment, true));
+        case Kind::unchanged:
+            return true;
+        case Kind::wouldRestore:
+            return printed(wouldRestoreLine(name, outcome.snapshotPath));
+        case Kind::restored:
+            return printed(restoredLine(outcome.restore));
+        case Kind::failed:
+            break;
+    }
+    if (outcome.error)
+        report(restoreAtFailureLine(name, outcome.error));
+    else
+        report(restoreFailureLine(outcome.snapshotPath, outcome.snapshot, outcome.restore.failure));
+    return false;
+}
+
 }  // namespace
 
 bool restore(const Command& command) {
+    if (!command.at.empty()) {
+        std::vector<Item> items;
+        bool ok = itemsOf(command, items);
+        for (const auto& item : items) ok = restoreOneAt(item.name, command.at.front(), command.dryRun) && ok;
+        return ok;
+    }
     bool ok = true;
     for (const auto& argument : command.names) ok = restoreOne(argument) && ok;
     return ok;

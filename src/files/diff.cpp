@@ -115,6 +115,13 @@ DiffOutcome diffWithSnapshot(const SnapshotTarget& target, std::string_view snap
     return compare(file, state, path, fileLabel);
 }
 
+DiffOutcome diffSnapshots(const std::string& olderPath, const std::string& newerPath) {
+    platform::File newer;
+    platform::FileState state;
+    if (auto ec = openPlainFile(newerPath, newer, state)) return failed(Side::snapshot, ec, newerPath);
+    return compare(newer, state, olderPath, newerPath);
+}
+
 DiffOutcome diffNamed(std::string_view name) {
     SnapshotArgument snapshot;
     std::error_code ec = snapshotArgumentOf(name, snapshot);

@@ -57,6 +57,10 @@ DiffOutcome diffWithNewest(const SnapshotTarget& target, std::string_view fileLa
 DiffOutcome diffWithSnapshot(const SnapshotTarget& target, std::string_view snapshotName,
                              std::string_view fileLabel);
 
+// Compares the snapshot at olderPath with the one at newerPath, the diff
+// turning the older into the newer.
+DiffOutcome diffSnapshots(const std::string& olderPath, const std::string& newerPath);
+
 // Compares what name (as given) names: a snapshot's path (snapshotArgumentOf)
 // with its file, anything else as a file with its newest snapshot.
 DiffOutcome diffNamed(std::string_view name);

@@ -5,6 +5,7 @@
 #include "files/file_data.hpp"
 #include "files/naming.hpp"
 #include "files/snapshot_time.hpp"
+#include "files/when.hpp"
 
 namespace fsnap {
 namespace {
@@ -17,13 +18,17 @@ std::error_code openToCompare(const std::string& path, platform::File& file, pla
     return openPlainFile(path, file, state);
 }
 
-}  // namespace
-
-ListOutcome listHistory(std::string_view name) {
+// The history of name, all of it or only its snapshot at moment.
+ListOutcome listed(std::string_view name, std::optional<std::int64_t> moment) {
     ListOutcome outcome;
     if ((outcome.refused = snapshotTargetOf(name, outcome.target))) return outcome;
     std::vector<SnapshotInfo> snapshots;
     if ((outcome.folderError = findSnapshots(outcome.target, snapshots))) return outcome;
+    outcome.found = snapshots.size();
+    if (moment) {
+        const auto at = snapshotAt(snapshots, *moment);
+        snapshots = at ? std::vector<SnapshotInfo>{snapshots[*at]} : std::vector<SnapshotInfo>{};
+    }
     platform::File file;
     platform::FileState state;
     outcome.fileError = openToCompare(outcome.target.source, file, state);
@@ -36,5 +41,11 @@ ListOutcome listHistory(std::string_view name) {
     }
     return outcome;
 }
+
+}  // namespace
+
+ListOutcome listHistory(std::string_view name) { return listed(name, std::nullopt); }
+
+ListOutcome listHistoryAt(std::string_view name, std::int64_t moment) { return listed(name, moment); }
 
 }  // namespace fsnap

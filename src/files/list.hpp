@@ -3,6 +3,8 @@
 // local date and time it was taken and whether it holds the file's bytes.
 #pragma once
 
+#include <cstdint>
+#include <optional>
 #include <string_view>
 #include <system_error>
 #include <vector>
@@ -29,10 +31,15 @@ struct ListOutcome {
     // opened, so a FIFO there is never waited on.
     std::error_code fileError;
     std::vector<ListedSnapshot> snapshots;
+    std::size_t found = 0;  // the snapshots in the history, all of them also with a moment
 };
 
 // The history of the file that name (as given) names (findSnapshots), with
 // each snapshot of the file's size compared with the file (sameBytes).
 ListOutcome listHistory(std::string_view name);
+
+// The same with only the snapshot at moment (seconds since 1970; see
+// snapshotAt), or none when the file is not in the history then.
+ListOutcome listHistoryAt(std::string_view name, std::int64_t moment);
 
 }  // namespace fsnap

@@ -63,4 +63,11 @@ struct PruneOutcome {
 // pruneSnapshots.
 PruneOutcome pruneHistoryOf(std::string_view name, const Policy& policy, const PruneOptions& options);
 
+// Prunes the histories of the files names name as one: each by the
+// policy's terms, then, with a size, weighed together, the oldest kept
+// snapshot across all of them going first (keptWithinSize). One outcome
+// for each name, in order.
+std::vector<PruneOutcome> pruneHistoriesOf(const std::vector<std::string>& names, const Policy& policy,
+                                           const PruneOptions& options);
+
 }  // namespace fsnap

@@ -54,7 +54,8 @@ TEST_F(NamesAndOptions, HelpAndHintsAsOnWindows) {
     const auto refused = runFsnap({"--dry-run"});
     EXPECT_EQ(refused.exitCode, 1);
     EXPECT_EQ(refused.err,
-              "fsnap: '--dry-run' goes only with '--prune'; to snapshot a file of that name: fsnap -- "
+              "fsnap: '--dry-run' goes only with '--prune' or '--restore'; to snapshot a file of that name: "
+              "fsnap -- "
               "\"--dry-run\"\n");
     // "/?" with other words is a name like any other.
     const auto named = runFsnap({"/?", "a.txt"});

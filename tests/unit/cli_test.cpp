@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // Reading the command line: "init" first, then options wherever they stand
 // until "--" (an action at most, its modifiers and their values) and names.
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -55,6 +56,11 @@ TEST(CommandLine, ActionsAndNames) {
         {{"-"}, Action::snapshot, {"-"}},
         {{"-", "--list"}, Action::list, {"-"}},
         {{"-", "--", "--list"}, Action::snapshot, {"-", "--list"}},
+        // "-r" alone is --recursive; any other single-dash word, and "-r"
+        // after "--", is a name.
+        {{"-r", "--list", "d"}, Action::list, {"d"}},
+        {{"-R", "-rf", "-recursive"}, Action::snapshot, {"-R", "-rf", "-recursive"}},
+        {{"--list", "--", "-r"}, Action::list, {"-r"}},
         {{""}, Action::snapshot, {""}},
         {{"--list"}, Action::list, {}},
         {{"--list", "a", "b"}, Action::list, {"a", "b"}},
@@ -104,6 +110,8 @@ TEST(CommandLine, OptionValues) {
 
     for (const char* action : {"--list", "--diff", "--watch", "--changed"})
         EXPECT_TRUE(read({"notes", action, "--recursive"}).recursive) << action;
+    EXPECT_TRUE(read({"-r", "notes"}).recursive);
+    EXPECT_FALSE(read({"--", "-r"}).recursive);
 
     const struct {
         const char* seconds;
@@ -165,22 +173,26 @@ TEST(CommandLine, UsageErrors) {
         {{"--keep", "5x", "a"},
          "fsnap: option '--keep': '5x' is not a policy (terms N, Nh, Nd, Nw, Nm or Ny joined by commas, each "
          "N "
-         "from 1 to 1000000, such as 10,24h,30d); to snapshot files of those names: fsnap -- '--keep' "
+         "from 1 to 1000000, and at most one size NKiB, NMiB, NGiB or NTiB, such as 10,24h,30d,500MiB); to "
+         "snapshot files of those names: fsnap -- '--keep' "
          "'5x'\n"},
         {{"--prune=0"},
          "fsnap: option '--prune': '0' is not a policy: counts run from 1 (terms N, Nh, Nd, Nw, Nm or Ny "
          "joined "
-         "by commas, each N from 1 to 1000000, such as 10,24h,30d); to snapshot a file of that name: fsnap "
+         "by commas, each N from 1 to 1000000, and at most one size NKiB, NMiB, NGiB or NTiB, such as "
+         "10,24h,30d,500MiB); to snapshot a file of that name: fsnap "
          "-- "
          "'--prune=0'\n"},
         {{"--keep", "3,0d"},
          "fsnap: option '--keep': '3,0d' is not a policy: counts run from 1 (terms N, Nh, Nd, Nw, Nm or Ny "
-         "joined by commas, each N from 1 to 1000000, such as 10,24h,30d); to snapshot files of those names: "
+         "joined by commas, each N from 1 to 1000000, and at most one size NKiB, NMiB, NGiB or NTiB, such as "
+         "10,24h,30d,500MiB); to snapshot files of those names: "
          "fsnap -- '--keep' '3,0d'\n"},
         {{"--prune", "1000001"},
          "fsnap: option '--prune': '1000001' is not a policy (terms N, Nh, Nd, Nw, Nm or Ny joined by "
          "commas, "
-         "each N from 1 to 1000000, such as 10,24h,30d); to snapshot files of those names: fsnap -- "
+         "each N from 1 to 1000000, and at most one size NKiB, NMiB, NGiB or NTiB, such as "
+         "10,24h,30d,500MiB); to snapshot files of those names: fsnap -- "
          "'--prune' "
          "'1000001'\n"},
         {{"--watch", "--settle", "0.05"},
@@ -199,7 +211,8 @@ TEST(CommandLine, UsageErrors) {
         {{"--list", "--list"},
          "fsnap: option '--list' is given twice; to snapshot a file of that name: fsnap -- '--list'\n"},
         {{"--dry-run", "a"},
-         "fsnap: '--dry-run' goes only with '--prune'; to snapshot a file of that name: fsnap -- "
+         "fsnap: '--dry-run' goes only with '--prune' or '--restore'; to snapshot a file of that name: fsnap "
+         "-- "
          "'--dry-run'\n"},
         {{"--diff", "--keep", "3"},
          "fsnap: '--keep' goes only with taking snapshots or '--watch'; to snapshot files of those names: "
@@ -214,10 +227,17 @@ TEST(CommandLine, UsageErrors) {
          "fsnap: '--settle' goes only with '--watch'; to snapshot files of those names: fsnap -- '--settle' "
          "'1'\n"},
         {{"--restore", "--recursive", "_a/69.01.01.00.00.00_a"},
-         "fsnap: '--recursive' goes only with taking snapshots, '--list', '--diff', '--prune' or '--watch'; "
-         "to snapshot a file of that name: fsnap -- '--recursive'\n"},
+         "fsnap: '--restore --recursive' needs '--at WHEN': a folder has no one snapshot to put back (see "
+         "fsnap --help)\n"},
+        {{"--help", "-r"},
+         "fsnap: '--recursive' goes only with taking snapshots, '--list', '--diff', '--prune', '--watch', "
+         "'--status' or '--restore --at'; to snapshot a file of that name: fsnap -- '-r'\n"},
+        {{"--list", "-r", "--recursive"},
+         "fsnap: option '--recursive' is given twice; to snapshot a file of that name: fsnap -- "
+         "'--recursive'\n"},
         {{"--watch", "--dry-run"},
-         "fsnap: '--dry-run' goes only with '--prune'; to snapshot a file of that name: fsnap -- "
+         "fsnap: '--dry-run' goes only with '--prune' or '--restore'; to snapshot a file of that name: fsnap "
+         "-- "
          "'--dry-run'\n"},
         {{"--"}, "fsnap: nothing to snapshot: no file name after '--' (see fsnap --help)\n"},
         {{"a", "--"}, "fsnap: nothing to snapshot: no file name after '--' (see fsnap --help)\n"},
@@ -259,6 +279,100 @@ TEST(CommandLine, UsageErrorStatus) {
         SCOPED_TRACE(testing::PrintToString(c.args));
         const Command command = read(c.args);
         ASSERT_EQ(command.action, Action::usageError);
+        EXPECT_EQ(command.errorStatus, c.status);
+    }
+}
+
+// --at against a fixed now, in UTC.
+platform::LocalTime utcReading(std::int64_t seconds) {
+    using namespace std::chrono;
+    const sys_seconds moment{std::chrono::seconds{seconds}};
+    const auto day = floor<days>(moment);
+    const year_month_day date{day};
+    const hh_mm_ss time{moment - day};
+    return {static_cast<int>(date.year()),
+            static_cast<int>(static_cast<unsigned>(date.month())),
+            static_cast<int>(static_cast<unsigned>(date.day())),
+            static_cast<int>(time.hours().count()),
+            static_cast<int>(time.minutes().count()),
+            static_cast<int>(time.seconds().count())};
+}
+
+Command readAt(const Args& words) {
+    Args args{"fsnap"};
+    args.insert(args.end(), words.begin(), words.end());
+    return readCommandLine(args, 1'800'000'000, utcReading);
+}
+
+TEST(CommandLine, AtAndStatus) {
+    const struct {
+        Args args;
+        Action action;
+        std::vector<std::int64_t> at;
+        bool recursive;
+    } cases[] = {
+        {{"--list", "--at", "2h", "a"}, Action::list, {1'800'000'000 - 7200}, false},
+        {{"--at=2027-01-15 06:00", "--list", "-r", "d"}, Action::list, {1'800'000'000 - 7200}, true},
+        {{"--diff", "--at", "1d", "--at", "10s"},
+         Action::diff,
+         {1'800'000'000 - 86400, 1'800'000'000 - 10},
+         false},
+        {{"--restore", "--at", "0s", "-r", "d", "--dry-run"}, Action::restore, {1'800'000'000}, true},
+        {{"--restore", "--at", "0s", "f"}, Action::restore, {1'800'000'000}, false},
+        {{"--status", "-r"}, Action::status, {}, true},
+        {{"--status", "a", "b"}, Action::status, {}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.args));
+        const Command command = readAt(c.args);
+        EXPECT_EQ(command.action, c.action) << command.error;
+        EXPECT_EQ(command.at, c.at);
+        EXPECT_EQ(command.recursive, c.recursive);
+    }
+}
+
+// A usage error with --at names the forms WHEN takes; with --diff or
+// --status it exits 2, as diff says trouble.
+TEST(CommandLine, AtUsageErrors) {
+    const std::string forms =
+        " (YYYY-MM-DD hh:mm[:ss], YYYY-MM-DD, hh:mm[:ss], a stamp YY.MM.DD.hh.mm.ss, or a span back from now "
+        "such as 90s, 30min, 2h, 3d, 1w); to snapshot files of those names: fsnap -- '--at' ";
+    const struct {
+        Args args;
+        std::string line;
+        int status;
+    } cases[] = {
+        {{"--list", "--at", "soon"}, "fsnap: option '--at': 'soon' is not a time" + forms + "'soon'\n", 1},
+        {{"--diff", "--at", "2h", "--at", "3x"},
+         "fsnap: option '--at': '3x' is not a time" + forms + "'3x'\n",
+         2},
+        {{"--restore", "--at", "2027-01-15 10:00:01", "f"},
+         "fsnap: option '--at': '2027-01-15 10:00:01' lies in the future" + forms + "'2027-01-15 10:00:01'\n",
+         1},
+        {{"--list", "--at", "2h", "--at", "1h"},
+         "fsnap: option '--at' is given twice; to snapshot files of those names: fsnap -- '--at' '1h'\n",
+         1},
+        {{"--diff", "--at", "2h", "--at", "1h", "--at", "3h"},
+         "fsnap: option '--at' is given twice; to snapshot files of those names: fsnap -- '--at' '3h'\n",
+         2},
+        {{"--at", "1h", "a"},
+         "fsnap: '--at' goes only with '--list', '--diff' or '--restore'; to snapshot files of those names: "
+         "fsnap -- '--at' '1h'\n",
+         1},
+        {{"--status", "--at", "1h"},
+         "fsnap: '--at' goes only with '--list', '--diff' or '--restore'; to snapshot files of those names: "
+         "fsnap -- '--at' '1h'\n",
+         2},
+        {{"--restore", "-r", "d"},
+         "fsnap: '--restore --recursive' needs '--at WHEN': a folder has no one snapshot to put back (see "
+         "fsnap --help)\n",
+         1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.args));
+        const Command command = readAt(c.args);
+        EXPECT_EQ(command.action, Action::usageError);
+        EXPECT_EQ(command.error, withShellQuotes(c.line));
         EXPECT_EQ(command.errorStatus, c.status);
     }
 }

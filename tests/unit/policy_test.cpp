@@ -39,6 +39,37 @@ TEST(ParsePolicy, ReadsTermsJoinedByCommas) {
         const auto policy = parsePolicy(c.text);
         ASSERT_TRUE(policy.has_value());
         EXPECT_EQ(policy->terms, c.terms);
+        EXPECT_FALSE(policy->size.has_value());
+    }
+}
+
+// A size term: a count and a binary unit spelled out, once at most, among
+// the other terms or alone.
+TEST(ParsePolicy, ReadsOneSizeTerm) {
+    const struct {
+        const char* text;
+        std::vector<PolicyTerm> terms;
+        std::uint64_t size;
+    } cases[] = {
+        {"1KiB", {}, 1024},
+        {"500MiB", {}, 500ull << 20},
+        {"2GiB", {}, 2ull << 30},
+        {"3TiB", {}, 3ull << 40},
+        {"1000000TiB", {}, 1'000'000ull << 40},
+        {"20,30d,500MiB", {{Unit::newest, 20}, {Unit::day, 30}}, 500ull << 20},
+        {"7KiB,2w", {{Unit::week, 2}}, 7 * 1024},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        const auto policy = parsePolicy(c.text);
+        ASSERT_TRUE(policy.has_value());
+        EXPECT_EQ(policy->terms, c.terms);
+        EXPECT_EQ(policy->size, c.size);
+    }
+    for (const char* text : {"0KiB", "5MB", "5M", "5mib", "5KIB", "1MiB,2MiB", "05GiB", "1000001KiB", "KiB",
+                             "5 MiB", "1.5GiB", "5MiBx", "5PiB"}) {
+        SCOPED_TRACE(text);
+        EXPECT_FALSE(parsePolicy(text).has_value());
     }
 }
 
@@ -223,6 +254,66 @@ TEST(KeptBy, TermsAreOred) {
 TEST(KeptBy, TheNewestIsAlwaysKept) {
     std::vector<platform::LocalTime> times{reading("2024-03-04 10:00"), reading("2024-03-04 11:00")};
     EXPECT_EQ(keptBy(Policy{}, times), (std::vector<bool>{false, true}));
+}
+
+// A size alone keeps every snapshot for keptWithinSize to weigh.
+TEST(KeptBy, ASizeAloneKeepsEverything) {
+    std::vector<platform::LocalTime> times{reading("2024-03-04 10:00"), reading("2024-03-04 11:00")};
+    EXPECT_EQ(keptBy(*parsePolicy("1KiB"), times), (std::vector<bool>{true, true}));
+    EXPECT_EQ(keptBy(*parsePolicy("1,1KiB"), times), (std::vector<bool>{false, true}));
+}
+
+// Dropping the oldest kept snapshots until the rest fit: one history, or
+// several weighed together (each with its own newest), deleted files'
+// histories as much as any.
+TEST(KeptWithinSize, DropsTheOldestKeptUntilTheRestFit) {
+    using W = WeighedSnapshot;
+    const struct {
+        const char* what;
+        std::uint64_t size;
+        std::vector<W> snapshots;  // time, size, kept by the terms, newest of its history
+        std::vector<bool> kept;
+    } cases[] = {
+        {"all fit", 100, {{1, 40, true, false}, {2, 60, true, true}}, {true, true}},
+        {"one byte over", 99, {{1, 40, true, false}, {2, 60, true, true}}, {false, true}},
+        {"oldest first, as many as needed",
+         80,
+         {{1, 50, true, false}, {2, 10, true, false}, {3, 30, true, false}, {4, 50, true, true}},
+         {false, false, true, true}},
+        {"only what the terms kept is weighed",
+         60,
+         {{1, 500, false, false}, {2, 10, true, false}, {3, 50, true, true}},
+         {false, true, true}},
+        {"a newest larger than the size alone stays",
+         10,
+         {{1, 5, true, false}, {2, 20, true, true}},
+         {false, true}},
+        // Two histories interleaved by time: A at 1, 3 (newest); B at 2, 4
+        // (newest). Oldest first across both: A's 1, then B's 2.
+        {"across histories, oldest first across all",
+         70,
+         {{1, 20, true, false}, {3, 30, true, true}, {2, 20, true, false}, {4, 30, true, true}},
+         {false, true, false, true}},
+        {"across histories, stops once they fit",
+         80,
+         {{1, 20, true, false}, {3, 30, true, true}, {2, 20, true, false}, {4, 30, true, true}},
+         {false, true, true, true}},
+        // A deleted file's history (its one snapshot at 1 is its newest)
+        // counts toward the size but is never emptied.
+        {"a deleted file's history counts",
+         60,
+         {{1, 40, true, true}, {2, 10, true, false}, {3, 20, true, true}},
+         {true, false, true}},
+        {"same time: the first in order goes first",
+         30,
+         {{5, 20, true, false}, {5, 20, true, false}, {6, 10, true, true}},
+         {false, true, true}},
+        {"zero-length snapshots", 0, {{1, 0, true, false}, {2, 0, true, true}}, {true, true}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(keptWithinSize(c.size, c.snapshots), c.kept);
+    }
 }
 
 }  // namespace

@@ -1,0 +1,55 @@
+// SPDX-License-Identifier: MIT
+// A file as it was at a moment, compared.
+#include "files/diff_at.hpp"
+
+#include "files/history.hpp"
+#include "files/naming.hpp"
+#include "files/when.hpp"
+#include "platform/path_parts.hpp"
+
+namespace fsnap {
+
+DiffAtOutcome diffAt(std::string_view name, std::int64_t first, std::optional<std::int64_t> second) {
+    using Kind = DiffAtOutcome::Kind;
+    DiffAtOutcome outcome;
+    if ((outcome.error = snapshotTargetOf(name, outcome.target))) return outcome;
+    std::vector<SnapshotInfo> snapshots;
+    if ((outcome.error = findSnapshots(outcome.target, snapshots))) return outcome;
+    const auto then = snapshotAt(snapshots, first);
+    bool later = false;
+    std::optional<std::size_t> laterSnapshot;
+    if (second) {
+        laterSnapshot = snapshotAt(snapshots, *second);
+        later = laterSnapshot.has_value();
+    } else {
+        platform::FileState state;
+        const auto ec = platform::stateOfPath(outcome.target.source, state);
+        if (ec && ec != std::errc::no_such_file_or_directory) {
+            outcome.error = ec;
+            return outcome;
+        }
+        later = !ec;
+    }
+    if (!then) {
+        outcome.kind = later ? Kind::onlySecond : Kind::neither;
+        return outcome;
+    }
+    if (!later) {
+        outcome.kind = Kind::onlyFirst;
+        return outcome;
+    }
+    outcome.kind = Kind::compared;
+    const std::string& path = snapshots[*then].path;
+    if (!second) {
+        outcome.diff = diffWithSnapshot(outcome.target, platform::splitPath(path).last, name);
+    } else if (*laterSnapshot == *then) {
+        outcome.diff.kind = DiffOutcome::Kind::same;
+    } else {
+        outcome.diff = diffSnapshots(path, snapshots[*laterSnapshot].path);
+    }
+    outcome.diff.file = std::string(name);
+    outcome.diff.folder = outcome.target.folder;
+    return outcome;
+}
+
+}  // namespace fsnap
