@@ -58,9 +58,13 @@ std::string stampAt(const std::string& moment) {
 }
 
 std::string plantSnapshot(const std::string& name, const std::string& moment, const std::string& bytes) {
-    const std::string folder = "_" + name;
+    // "docs/plan.md": the snapshot folder "docs/_plan.md" beside the file.
+    const std::size_t slash = name.rfind('/');
+    const std::string parent = slash == std::string::npos ? "" : name.substr(0, slash + 1);
+    const std::string base = name.substr(parent.size());
+    const std::string folder = parent + "_" + base;
     fs::create_directory(fs::u8path(folder));
-    const std::string path = folder + "/" + stampAt(moment) + "_" + name;
+    const std::string path = folder + "/" + stampAt(moment) + "_" + base;
     plantFile(fs::u8path(path), bytes, secondsAt(moment));
     return shownPath(path);
 }

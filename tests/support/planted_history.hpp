@@ -16,9 +16,9 @@ long long secondsAt(const std::string& moment);
 // The stamp fsnap gives the local moment.
 std::string stampAt(const std::string& moment);
 
-// Writes a snapshot of name (a file in the current folder) taken at moment:
-// "_name/<stamp>_name", holding bytes, modified at that moment. Returns its
-// path as fsnap shows it.
+// Writes a snapshot of name (a file in the current folder, or "dir/file"
+// below it) taken at moment: "_name/<stamp>_name" ("dir/_file/<stamp>_file"), holding bytes, modified at that
+// moment. Returns its path as fsnap shows it.
 std::string plantSnapshot(const std::string& name, const std::string& moment,
                           const std::string& bytes = "old");
 
