@@ -1,7 +1,7 @@
 # SPDX-License-Identifier: MIT
 # bash completion for fsnap (installed as bash-completion's completions/fsnap).
 # Offers the options that fit the action already typed, the example policy
-# after --keep and --prune, file names, and after --restore the snapshots in
+# after --keep and --prune, spans after --at, file names, and after --restore the snapshots in
 # the folder being typed (_NAME/STAMP_NAME), newest first.
 
 # Prints the options that may come next, one a line: those not typed yet that
@@ -14,8 +14,10 @@ _fsnap_options() {
   for word in "$@"; do typed[$word]=1; done
   # Each modifier and the actions it goes with ("snapshot": none typed).
   local -A partners=([--changed]="snapshot --watch" [--keep]="snapshot --watch" [--settle]="--watch"
-                     [--dry-run]="--prune" [--recursive]="snapshot --list --diff --prune --watch")
-  local actions=(--list --diff --restore --prune --watch --help --version)
+                     [--dry-run]="--prune --restore"
+                     [--recursive]="snapshot --list --diff --restore --prune --watch --status"
+                     [--at]="--list --diff --restore")
+  local actions=(--list --diff --restore --prune --watch --status --help --version)
   local fitting=() candidate modifier
   if [[ -n $action ]]; then
     fitting=("$action")
@@ -30,7 +32,7 @@ _fsnap_options() {
       [[ $candidate == snapshot ]] || echo "$candidate"
     done
   fi
-  for modifier in --changed --keep --settle --dry-run --recursive; do
+  for modifier in --changed --keep --settle --dry-run --recursive --at; do
     [[ -z ${typed[$modifier]} ]] || continue
     for candidate in "${fitting[@]}"; do
       if [[ " ${partners[$modifier]} " == *" $candidate "* ]]; then
@@ -78,18 +80,21 @@ _fsnap() {
     if [[ -n $skip ]]; then skip=; continue; fi
     case $word in
       --) options_end=1; break ;;
-      --list | --diff | --restore | --prune | --watch | --help | --version) action=$word ;;
-      --changed | --keep | --settle | --dry-run | --recursive) typed+=("$word") ;;
+      --list | --diff | --restore | --prune | --watch | --status | --help | --version) action=$word ;;
+      --changed | --keep | --settle | --dry-run | --recursive | --at) typed+=("$word") ;;
+      -r) typed+=(--recursive) ;;
       -*) ;;
       *) options_end=1; break ;;
     esac
-    [[ $word == --keep || $word == --prune || $word == --settle ]] && skip=1
+    [[ $word == --keep || $word == --prune || $word == --settle || $word == --at ]] && skip=1
   done
   COMPREPLY=()
   if [[ -n $skip ]]; then
     case $prev in
       --keep | --prune) COMPREPLY=(10,24h,30d,12m,10y) ;;
       --settle) COMPREPLY=(2) ;;
+      # WHEN: a span back from now (also a date, a time of day or a stamp).
+      --at) COMPREPLY=(30min 2h 1d 1w) ;;
     esac
     return 0
   fi

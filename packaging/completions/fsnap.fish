@@ -1,7 +1,7 @@
 # SPDX-License-Identifier: MIT
 # fish completion for fsnap (installed in fish's vendor_completions.d).
 # Offers the options that fit the action already typed, the example policy
-# after --keep and --prune, file names, and after --restore the snapshots in
+# after --keep and --prune, spans after --at, file names, and after --restore the snapshots in
 # the folder being typed (_NAME/STAMP_NAME), newest first.
 
 # The modifiers and the actions each goes with ("snapshot": none typed).
@@ -12,9 +12,11 @@ function __fsnap_goes_with --argument-names modifier action
         case --settle
             test "$action" = --watch
         case --dry-run
-            test "$action" = --prune
+            contains -- $action --prune --restore
         case --recursive
-            contains -- $action snapshot --list --diff --prune --watch
+            contains -- $action snapshot --list --diff --restore --prune --watch --status
+        case --at
+            contains -- $action --list --diff --restore
     end
 end
 
@@ -24,7 +26,7 @@ function __fsnap_options --argument-names action
     if test -n "$action"
         set fitting $action
     else
-        for candidate in snapshot --list --diff --restore --prune --watch --help --version
+        for candidate in snapshot --list --diff --restore --prune --watch --status --help --version
             set -l fits 1
             for modifier in $typed
                 __fsnap_goes_with $modifier $candidate; or set fits 0
@@ -35,7 +37,7 @@ function __fsnap_options --argument-names action
             test $candidate != snapshot; and echo $candidate
         end
     end
-    for modifier in --changed --keep --settle --dry-run --recursive
+    for modifier in --changed --keep --settle --dry-run --recursive --at
         contains -- $modifier $typed; and continue
         for candidate in $fitting
             if __fsnap_goes_with $modifier $candidate
@@ -84,16 +86,18 @@ function __fsnap_complete
             case --
                 set options_end 1
                 break
-            case --list --diff --restore --prune --watch --help --version
+            case --list --diff --restore --prune --watch --status --help --version
                 set action $word
-            case --changed --keep --settle --dry-run --recursive
+            case --changed --keep --settle --dry-run --recursive --at
                 set -a typed $word
+            case -r
+                set -a typed --recursive
             case '-*'
             case '*'
                 set options_end 1
                 break
         end
-        contains -- $word --keep --prune --settle; and set skip $word
+        contains -- $word --keep --prune --settle --at; and set skip $word
     end
     switch "$skip"
         case --keep --prune
@@ -101,6 +105,10 @@ function __fsnap_complete
             return
         case --settle
             echo 2
+            return
+        case --at
+            # WHEN: a span back from now (also a date, a time of day or a stamp).
+            printf '%s\n' 30min 2h 1d 1w
             return
     end
     contains -- "$action" --help --version; and return
