@@ -5,8 +5,8 @@
 # shell loop, --list against ls -l, --changed on an unchanged file against
 # cmp, --prune against rm, fsnap --diff against diff -u, fsnap's peak memory,
 # and what --watch costs while it waits and how soon a save becomes a
-# snapshot; and folders: --changed, --list and --watch over large trees
-# against find and ls -lR. Prints a table of median ratios from paired runs: each round times
+# snapshot; and folders: --changed, --status, --list and --watch over large
+# trees against find and ls -lR, and a folder's restore against cp -r. Prints a table of median ratios from paired runs: each round times
 # every command once, in rotating order, so that a busy moment of the machine
 # hits both sides of a ratio.
 #
@@ -577,6 +577,13 @@ timed_rounds "$tree_rounds" "$log" "true" \
   find "find big -type f -newer ref"
 r_tree=$(ratio "$log" fsnap find)
 row "$tree_files files in $tree_folders folders unchanged: --changed -r / find" "$(fmt "$(seconds "$log" fsnap)")" "$(fmt "$(seconds "$log" find)")" "$(fmt "$r_tree" 2)" "$(spread "$log" fsnap find)" "<= 3.0: $(verdict "$r_tree" 3.0)"
+# --status over the same unchanged tree: the same proof, no file read.
+log="$work/tree_status.times"
+timed_rounds "$tree_rounds" "$log" "true" \
+  fsnap "$fsnap --status -r big" \
+  find "find big -type f -newer ref"
+r_status=$(ratio "$log" fsnap find)
+row "$tree_files files in $tree_folders folders unchanged: --status -r / find" "$(fmt "$(seconds "$log" fsnap)")" "$(fmt "$(seconds "$log" find)")" "$(fmt "$r_status" 2)" "$(spread "$log" fsnap find)" "<= 3.0: $(verdict "$r_status" 3.0)"
 # The bytes it read from files of the tree: none.
 strace -f -y -e trace=read,pread64,readv,copy_file_range,sendfile -o "$work/tree.strace" "$fsnap" --changed --recursive big >/dev/null
 read_tree=$(awk '/<[^>]*\/big\/[^>]*>/ && / = [0-9]+$/ { n += $NF } END { print n + 0 }' "$work/tree.strace")
@@ -593,6 +600,21 @@ timed_rounds "$tree_rounds" "$log" "$change100" \
 r_tree100=$(ratio "$log" fsnap floor)
 row "$tree_files files, 100 changed: --changed -r / find + cp 100 + sync" "$(fmt "$(seconds "$log" fsnap)")" "$(fmt "$(seconds "$log" floor)")" "$(fmt "$r_tree100" 2)" "$(spread "$log" fsnap floor)" "<= 3.0: $(verdict "$r_tree100" 3.0)"
 rm -rf big copies
+# A folder of 1,000 files put back as it was (--restore --at -r), every file
+# changed since: against cp -r of those files and one sync.
+make_tree rest 10 100
+$nomem "$fsnap" -r rest >/dev/null
+sync
+sleep 1
+at=$(date '+%F %T')
+change1000="for f in rest/d*/f*; do echo \$RANDOM >>\"\$f\"; done; rm -rf copy"
+log="$work/tree_restore.times"
+timed_rounds "$tree_rounds" "$log" "$change1000" \
+  fsnap "$fsnap --restore --at '$at' -r rest >/dev/null" \
+  floor "cp -r rest copy; sync"
+r_restore=$(ratio "$log" fsnap floor)
+row "1,000 files restored: --restore --at -r / cp -r + sync" "$(fmt "$(seconds "$log" fsnap)")" "$(fmt "$(seconds "$log" floor)")" "$(fmt "$r_restore" 2)" "$(spread "$log" fsnap floor)" "<= 2.0: $(verdict "$r_restore" 2.0)"
+rm -rf rest copy
 # --list over 10,000 files with 10 snapshots each, against ls -lR.
 make_tree hist 100 100
 for ((d = 0; d < 100; d++)); do
