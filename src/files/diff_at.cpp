@@ -2,6 +2,7 @@
 // A file as it was at a moment, compared.
 #include "files/diff_at.hpp"
 
+#include "files/file_data.hpp"
 #include "files/history.hpp"
 #include "files/naming.hpp"
 #include "files/when.hpp"
@@ -22,13 +23,13 @@ DiffAtOutcome diffAt(std::string_view name, std::int64_t first, std::optional<st
         laterSnapshot = snapshotAt(snapshots, *second);
         later = laterSnapshot.has_value();
     } else {
+        // The file now: a plain file, or gone with a history.
         platform::FileState state;
-        const auto ec = platform::stateOfPath(outcome.target.source, state);
-        if (ec && ec != std::errc::no_such_file_or_directory) {
-            outcome.error = ec;
-            return outcome;
-        }
+        auto ec = platform::stateOfPath(outcome.target.source, state);
         later = !ec;
+        if (ec == std::errc::no_such_file_or_directory && !snapshots.empty()) ec = {};
+        if (!ec && later) ec = refuseNonFiles(state);
+        if ((outcome.error = ec)) return outcome;
     }
     if (!then) {
         outcome.kind = later ? Kind::onlySecond : Kind::neither;

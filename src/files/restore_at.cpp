@@ -36,6 +36,12 @@ RestoreAtOutcome restoreAt(std::string_view name, std::int64_t moment, bool dryR
     if ((outcome.error = findSnapshots(target, snapshots))) return outcome;
     const auto at = snapshotAt(snapshots, moment);
     if (!at) {
+        // Left as it is, when it is a plain file, or gone with a history.
+        platform::FileState state;
+        auto ec = platform::stateOfPath(target.source, state);
+        if (ec == std::errc::no_such_file_or_directory && !snapshots.empty()) ec = {};
+        if (!ec) ec = refuseNonFiles(state);
+        if ((outcome.error = ec)) return outcome;
         outcome.kind = Kind::notInHistory;
         return outcome;
     }

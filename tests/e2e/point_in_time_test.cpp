@@ -133,6 +133,28 @@ TEST_F(FolderAsItWas, UnreadableWhenIsAUsageError) {
     EXPECT_EQ(test::treeOf(), before);
 }
 
+// Without -r a folder is refused, as everywhere, and nothing changes; so is
+// a name with neither a file nor a history.
+TEST_F(FolderAsItWas, AFolderWithoutRecursiveIsRefused) {
+    const test::Tree before = test::treeOf();
+    const struct {
+        const char* action;
+        int status;
+    } cases[] = {{"--list", 1}, {"--diff", 2}, {"--restore", 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.action);
+        const auto run = runFsnap({c.action, "--at", "2020-06-11", "d"});
+        EXPECT_EQ(run.exitCode, c.status);
+        EXPECT_EQ(run.out, "");
+        EXPECT_NE(run.err.find("--recursive takes the files in it"), std::string::npos) << run.err;
+        const auto nothing = runFsnap({c.action, "--at", "2020-06-11", "nothing.txt"});
+        EXPECT_EQ(nothing.exitCode, c.status);
+        EXPECT_EQ(nothing.out, "");
+        EXPECT_NE(nothing.err.find("'nothing.txt'"), std::string::npos) << nothing.err;
+    }
+    EXPECT_EQ(test::treeOf(), before);
+}
+
 TEST_F(FolderAsItWas, DiffIsAsDiffR) {
     const auto diff = runFsnap({"--diff", "--at", "2020-06-11 00:00", "-r", "d"});
     EXPECT_EQ(diff.exitCode, 1) << diff.err;
