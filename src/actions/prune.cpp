@@ -13,7 +13,7 @@ namespace {
 bool pruneOne(const std::string& name, const Command& command) {
     const PruneOutcome outcome = pruneHistoryOf(name, command.prune, {command.dryRun, {}});
     if (outcome.refused) {
-        report(refusedNameLine(name, outcome.refused));
+        report(refusedNameLine(Refused::prune, name, outcome.refused));
         return false;
     }
     bool ok = true;

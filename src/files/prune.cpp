@@ -46,6 +46,10 @@ PruneOutcome pruneHistoryOf(std::string_view name, const Policy& policy, const P
     if (outcome.result.found == 0) {
         platform::FileState state;
         outcome.missing = platform::stateOfPath(outcome.target.source, state);
+        // A folder has no history of its own: its files' are pruned with
+        // --recursive, and saying nothing would pass for a thinned one.
+        if (!outcome.missing && state.kind == platform::FileKind::directory)
+            outcome.missing = Error::isFolder;
     }
     return outcome;
 }
