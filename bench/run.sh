@@ -534,6 +534,23 @@ if part diff; then
   rss_fsnap=$(rss "$fsnap" --diff big.txt)
   rss_diff=$(rss diff -u "$big_snapshot" big.txt)
   r_rss=$(awk -v a="$rss_fsnap" -v b="$rss_diff" 'BEGIN { print a / b }')
+  # Two binaries of SIZE_MIB, one byte apart in the middle: the first block
+  # of each tells they are binary, and the rest is compared in blocks, in
+  # memory that does not grow with them; cmp does the same work.
+  if ((size_mib % 1024)); then bin_size="$size_mib MiB"; else bin_size="$((size_mib / 1024)) GiB"; fi
+  head -c "$((size_mib * 1048576))" /dev/urandom >bin-old
+  cp bin-old bin-new
+  printf x | dd of=bin-new bs=1 seek=$((size_mib * 524288)) conv=notrunc status=none
+  bin_snapshot=$(versions bin.dat bin-old bin-new)
+  rm -f bin-old bin-new
+  log_bin="$work/diff-binary.times"
+  timed_rounds "$diff_rounds" "$log_bin" "cat bin.dat $bin_snapshot >/dev/null" \
+    fsnap "$fsnap --diff bin.dat >/dev/null; test \$? -eq 1" \
+    cmp "cmp -s $bin_snapshot bin.dat; test \$? -eq 1"
+  r_bin=$(ratio "$log_bin" fsnap cmp)
+  rss_bin=$(rss "$fsnap" --diff bin.dat)
+  rss_cmp=$(rss cmp -s "$bin_snapshot" bin.dat)
+  rm -rf bin.dat _bin.dat
   log_apart="$work/diff-apart.times"
   diff_rounds_of "$log_apart" apart.txt "$apart_snapshot"
   r_apart=$(ratio "$log_apart" fsnap diff)
@@ -542,6 +559,8 @@ if part diff; then
   r_shuffled=$(ratio "$log_shuffled" fsnap diff)
   row "20 MiB, 200 lines changed: fsnap --diff / diff -u" "$(fmt "$(seconds "$log" fsnap)")" "$(fmt "$(seconds "$log" diff)")" "$(fmt "$r_diff" 2)" "$(spread "$log" fsnap diff)" "<= 2.0: $(verdict "$r_diff" 2.0)"
   row "20 MiB: peak RSS (KiB), fsnap --diff / diff -u" "$rss_fsnap" "$rss_diff" "$(fmt "$r_rss" 2)" "" "<= 3.0: $(verdict "$r_rss" 3.0)"
+  row "$bin_size binaries, 1 byte changed: fsnap --diff / cmp" "$(fmt "$(seconds "$log_bin" fsnap)")" "$(fmt "$(seconds "$log_bin" cmp)")" "$(fmt "$r_bin" 2)" "$(spread "$log_bin" fsnap cmp)" "<= 1.5: $(verdict "$r_bin" 1.5)"
+  row "$bin_size binaries: peak RSS (KiB), fsnap --diff / cmp" "$rss_bin" "$rss_cmp" "" "" "<= 8192: $(verdict "$rss_bin" 8192)"
   row "2 MiB each, no line in common: fsnap --diff / diff -u" "$(fmt "$(seconds "$log_apart" fsnap)")" "$(fmt "$(seconds "$log_apart" diff)")" "$(fmt "$r_apart" 2)" "$(spread "$log_apart" fsnap diff)" "<= 10: $(verdict "$r_apart" 10)"
   row "20,000 lines each, 300 texts shuffled: --diff / diff -u" "$(fmt "$(seconds "$log_shuffled" fsnap)")" "$(fmt "$(seconds "$log_shuffled" diff)")" "$(fmt "$r_shuffled" 2)" "$(spread "$log_shuffled" fsnap diff)" "<= 10: $(verdict "$r_shuffled" 10)"
   cd "$work"

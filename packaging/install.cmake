@@ -63,10 +63,16 @@ else()
           COMPONENT program)
   install(FILES packaging/completions/fsnap.fish DESTINATION ${CMAKE_INSTALL_DATADIR}/fish/vendor_completions.d
           COMPONENT program)
-  # The systemd user unit that runs --watch in a folder; it starts
-  # /usr/bin/fsnap, so only the package carries it.
-  install(FILES packaging/systemd/fsnap-watch@.service DESTINATION lib/systemd/user COMPONENT debian
-          EXCLUDE_FROM_ALL)
+  # The systemd user unit that runs --watch in a folder, where the user's
+  # systemd looks for units under the prefix (lib/systemd/user), starting
+  # the fsnap installed with it. The prefix is known only as it is installed
+  # (cmake --install --prefix; the package installs under /usr), so the unit
+  # is written then.
+  install(CODE "set(FSNAP_PROGRAM \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/fsnap\")
+                configure_file(\"${CMAKE_CURRENT_SOURCE_DIR}/packaging/systemd/fsnap-watch@.service.in\"
+                               \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/lib/systemd/user/fsnap-watch@.service\" @ONLY)
+                message(STATUS \"Installing: \$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/lib/systemd/user/fsnap-watch@.service\")"
+          COMPONENT program)
 
   # One .deb of the components "program" and "debian" (not "manual").
   set(CPACK_GENERATOR DEB)

@@ -35,10 +35,11 @@ void appendEscaped(std::string& out, std::string_view bytes) {
     }
 }
 
-}  // namespace
-
-std::string quoteName(std::string_view name) {
-    std::string out = "'";
+// The name with every byte that could drive the terminal or hide what the
+// name is written as \xNN: the one rule for error lines and for names on a
+// terminal.
+std::string escapedName(std::string_view name) {
+    std::string out;
     while (!name.empty()) {
         char32_t c = 0;
         const std::size_t length = platform::decodeUtf8(name, c);
@@ -53,9 +54,20 @@ std::string quoteName(std::string_view name) {
             out.append(name.substr(0, length));
         name.remove_prefix(length);
     }
-    out += "'";
     return out;
 }
+
+// A name on standard output: escaped as quoteName escapes it when the
+// output goes to a terminal, and as it is for a file or a pipe, so that a
+// script reads the exact name.
+std::string outputName(std::string_view name) {
+    static const bool terminal = platform::outputIsTerminal();
+    return terminal ? escapedName(name) : std::string(name);
+}
+
+}  // namespace
+
+std::string quoteName(std::string_view name) { return "'" + escapedName(name) + "'"; }
 
 std::string quoteForShell(std::string_view word) {
     std::string quoted = quoteName(word);
@@ -74,11 +86,13 @@ std::string messageLine(std::string_view what, const std::error_code& reason) {
 
 namespace {
 
-// A message line about a FILE the user named: a folder there is told that
-// --recursive takes the files in it.
+// A message line about a FILE the user named: a folder there, however it
+// is spelt ("src", "src/", ".", ".."), is told that --recursive takes the
+// files in it.
 std::string fileMessageLine(std::string_view what, const std::error_code& reason) {
     std::string line = messageLine(what, reason);
-    if (reason == Error::isFolder) line.insert(line.size() - 1, " (--recursive takes the files in it)");
+    if (reason == Error::isFolder || reason == Error::noFileName)
+        line.insert(line.size() - 1, " (--recursive takes the files in it)");
     return line;
 }
 
@@ -122,8 +136,22 @@ std::string snapshotFailureLine(std::string_view name, const SnapshotTarget& tar
            leftoverLine(name, target, failure);
 }
 
-std::string refusedNameLine(std::string_view name, const std::error_code& reason) {
-    return messageLine("cannot snapshot " + quoteName(name), reason);
+std::string refusedNameLine(Refused action, std::string_view name, const std::error_code& reason) {
+    const char* verb = "cannot snapshot ";
+    switch (action) {
+        case Refused::snapshot:
+            break;
+        case Refused::list:
+            verb = "cannot list ";
+            break;
+        case Refused::prune:
+            verb = "cannot prune ";
+            break;
+        case Refused::watch:
+            verb = "cannot watch ";
+            break;
+    }
+    return fileMessageLine(verb + quoteName(name), reason);
 }
 
 std::string restoreFailureLine(std::string_view argument, const SnapshotArgument& snapshot,
@@ -360,10 +388,10 @@ std::string folderReadLine(std::string_view folder, const std::error_code& reaso
 }
 
 std::string progressLine(std::size_t index, std::string_view name) {
-    return std::to_string(index) + " " + std::string(name) + "\n";
+    return std::to_string(index) + " " + outputName(name) + "\n";
 }
 
-std::string snapshotMadeLine(std::string_view path) { return std::string(path) + "\n"; }
+std::string snapshotMadeLine(std::string_view path) { return outputName(path) + "\n"; }
 
 std::string prunedLines(const SnapshotTarget& target, const PruneResult& result, bool dryRun,
                         std::string& failures) {
@@ -374,7 +402,7 @@ std::string prunedLines(const SnapshotTarget& target, const PruneResult& result,
         if (pruned.error)
             failures += messageLine("cannot remove snapshot " + quoteName(pruned.path), pruned.error);
         else
-            out += verb + pruned.path + "\n";
+            out += verb + outputName(pruned.path) + "\n";
     }
     if (result.sync)
         failures += messageLine("cannot sync snapshot folder " + quoteName(target.folder), result.sync);
@@ -386,7 +414,7 @@ std::string snapshotFolderLine(const SnapshotTarget& target, const std::error_co
 }
 
 std::string nothingToPruneLine(std::string_view name, const std::error_code& reason) {
-    return messageLine("cannot prune " + quoteName(name), reason);
+    return fileMessageLine("cannot prune " + quoteName(name), reason);
 }
 
 std::string historyLines(const std::vector<ListedSnapshot>& snapshots) {
@@ -402,7 +430,7 @@ std::string historyLines(const std::vector<ListedSnapshot>& snapshots) {
         out.append(width - size.size(), ' ');
         out += size;
         out += "  ";
-        out += snapshot.info.path;
+        out += outputName(snapshot.info.path);
         if (snapshot.sameAsNow) out += "  (same as now)";
         out += "\n";
     }
@@ -450,11 +478,11 @@ std::string statusFailureLine(std::string_view name, const std::error_code& reas
 }
 
 std::string historyHeading(std::string_view name, bool deleted) {
-    return std::string(name) + (deleted ? ": (deleted)\n" : ":\n");
+    return outputName(name) + (deleted ? ": (deleted)\n" : ":\n");
 }
 
 std::string listFailureLines(std::string_view name, const ListOutcome& outcome) {
-    if (outcome.refused) return refusedNameLine(name, outcome.refused);
+    if (outcome.refused) return refusedNameLine(Refused::list, name, outcome.refused);
     if (outcome.folderError) return snapshotFolderLine(outcome.target, outcome.folderError);
     std::string lines;
     if (outcome.fileError) {
@@ -491,16 +519,17 @@ std::string diffFailureLine(const DiffOutcome& outcome) {
 
 std::string restoredLine(const RestoreOutcome& outcome) {
     using Before = RestoreOutcome::Before;
-    const std::string& file = outcome.argument.file;
+    const std::string file = outputName(outcome.argument.file);
+    const std::string snapshot = outputName(outcome.snapshot);
     if (outcome.kind == RestoreOutcome::Kind::unchanged)
-        return file + " already holds " + outcome.snapshot + "; nothing changed\n";
-    std::string line = "restored " + file + " from " + outcome.snapshot + "; ";
+        return file + " already holds " + snapshot + "; nothing changed\n";
+    std::string line = "restored " + file + " from " + snapshot + "; ";
     switch (outcome.before) {
         case Before::keptNow:
-            line += "what it held is kept in " + outcome.keptIn;
+            line += "what it held is kept in " + outputName(outcome.keptIn);
             break;
         case Before::keptAlready:
-            line += "what it held was already kept in " + outcome.keptIn;
+            line += "what it held was already kept in " + outputName(outcome.keptIn);
             break;
         case Before::absent:
             line += "it did not exist";
@@ -513,7 +542,7 @@ std::string watchFailureLine(const WatchFailure& failure) {
     using Kind = WatchFailure::Kind;
     switch (failure.kind) {
         case Kind::refused:
-            return refusedNameLine(failure.name, failure.error);
+            return refusedNameLine(Refused::watch, failure.name, failure.error);
         case Kind::cannotWatch:
             return messageLine(
                 "cannot watch folder " + quoteName(failure.folder) + " for " + quoteName(failure.name),

@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: MIT
 // Every text fsnap writes for the user: the lines on standard error
 // ("fsnap: <what>: <reason>", one line each), the usage text, and the lines
-// the actions print on standard output.
+// the actions print on standard output. A name in a line for standard
+// output is written as quoteName escapes it (without the quotes) when
+// standard output is a terminal, and as it is otherwise.
 #pragma once
 
 #include <cstddef>
@@ -46,9 +48,13 @@ std::string messageLine(std::string_view what, const std::error_code& reason);
 std::string snapshotFailureLine(std::string_view name, const SnapshotTarget& target,
                                 const SnapshotFailure& failure);
 
-// The line reporting that name cannot be snapshotted at all (it names no
-// file), before anything was opened.
-std::string refusedNameLine(std::string_view name, const std::error_code& reason);
+// The action a line about a refused name says could not be done.
+enum class Refused { snapshot, list, prune, watch };
+
+// The line reporting that the action cannot be done on name at all (it
+// names no file), before anything was opened: "cannot snapshot", "cannot
+// list", ... A name that spells a folder gets the --recursive hint.
+std::string refusedNameLine(Refused action, std::string_view name, const std::error_code& reason);
 
 // The line reporting that the restore of the snapshot given as argument
 // failed, naming the step that failed; followed by a second line when the

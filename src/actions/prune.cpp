@@ -13,7 +13,7 @@ namespace {
 // failure.
 bool reportPruned(const std::string& name, const PruneOutcome& outcome, const Command& command) {
     if (outcome.refused) {
-        report(refusedNameLine(name, outcome.refused));
+        report(refusedNameLine(Refused::prune, name, outcome.refused));
         return false;
     }
     bool ok = true;

@@ -28,7 +28,7 @@ bool snapshotOne(const std::string& name, const Command& command, const std::str
     if (take.copyNeeded() && command.changed) showProgress();
     const TakeOutcome outcome = take.finish();
     if (outcome.refused) {
-        report(refusedNameLine(name, outcome.refused));
+        report(refusedNameLine(Refused::snapshot, name, outcome.refused));
         return false;
     }
     if (outcome.snapshot.kind == SnapshotOutcome::Kind::failed) {
@@ -48,7 +48,7 @@ bool snapshotOne(const std::string& name, const Command& command, const std::str
 bool keepDeleted(const std::string& name, const Policy& keep) {
     const PruneOutcome outcome = pruneHistoryOf(name, keep, {});
     if (outcome.refused) {
-        report(refusedNameLine(name, outcome.refused));
+        report(refusedNameLine(Refused::snapshot, name, outcome.refused));
         return false;
     }
     if (outcome.error) {

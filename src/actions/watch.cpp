@@ -12,15 +12,11 @@
 namespace fsnap::actions {
 namespace {
 
-// Snapshots the file if its bytes differ from its newest snapshot, as
-// --changed does, and with --keep thins its history, as a single run does.
-// The path goes out in one write the moment the snapshot is made, so that a
-// reader at the other end of a pipe sees it at once.
-void snapshotIfChanged(const std::string& name, const SnapshotTarget& target, const Command& command) {
-    // Two saves that settle within one second are two versions: the second
-    // never replaces the first, it takes the next free second.
-    const TakeOutcome outcome =
-        takeAndKeep(target, {.onlyIfChanged = true, .neverReplace = true}, command.keep);
+// Tells what became of a version: the path goes out in one write the moment
+// the snapshot is made, so that a reader at the other end of a pipe sees it
+// at once; with --keep, what the thinning removed follows.
+void tell(const std::string& name, const TakeOutcome& outcome) {
+    const SnapshotTarget& target = outcome.target;
     switch (outcome.snapshot.kind) {
         case SnapshotOutcome::Kind::made:
         case SnapshotOutcome::Kind::replaced:
@@ -49,9 +45,8 @@ bool watch(const Command& command) {
     request.recursive = command.recursive;
     request.settle = std::chrono::milliseconds(command.settleMilliseconds);
     WatchCallbacks callbacks;
-    callbacks.snapshot = [&command](const std::string& name, const SnapshotTarget& target) {
-        snapshotIfChanged(name, target, command);
-    };
+    request.keep = command.keep;
+    callbacks.snapshotted = tell;
     callbacks.failed = [](const WatchFailure& failure) { report(watchFailureLine(failure)); };
     return fsnap::watch(request, callbacks);
 }

@@ -13,8 +13,6 @@
 namespace fsnap {
 namespace {
 
-constexpr std::size_t binaryProbeSize = 8192;
-
 // Whether diff writes the name in double quotes: a byte that patch would
 // take for the end of the name, or for an escape (a backslash, unless it
 // separates folders).

@@ -11,8 +11,11 @@
 
 namespace fsnap {
 
+// How many bytes at the start of a file tell whether it is binary.
+inline constexpr std::size_t binaryProbeSize = 8192;
+
 // Whether bytes are to be treated as a binary file: a NUL byte among the
-// first 8 KiB.
+// first binaryProbeSize.
 bool looksBinary(std::string_view bytes);
 
 // The line reported instead of a diff when two different files are binary:

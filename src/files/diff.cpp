@@ -4,6 +4,7 @@
 // hand them to the diff engine.
 #include "files/diff.hpp"
 
+#include <algorithm>
 #include <utility>
 #include <vector>
 
@@ -60,17 +61,41 @@ DiffOutcome compare(platform::File& file, const platform::FileState& state, cons
     // A failed comparison is left to the reads below, which say which side
     // failed.
     bool same = false;
-    if (state.size == snapshotState.size && !sameBytes(file, snapshotFile, same) && same) {
-        outcome.kind = Kind::same;
-        return outcome;
+    std::error_code compared;
+    if (state.size == snapshotState.size) {
+        compared = sameBytes(file, snapshotFile, same);
+        if (!compared && same) {
+            outcome.kind = Kind::same;
+            return outcome;
+        }
     }
     if (auto ec = platform::rewind(snapshotFile)) return failed(Side::snapshot, ec, snapshotPath);
     if (auto ec = platform::rewind(file)) return failed(Side::file, ec, snapshotPath);
-    std::string then;
-    if (auto ec = readToEnd(snapshotFile, snapshotState.size, then))
+    // They differ (by their sizes or by the comparison): the first block
+    // of each tells whether they are text, and binary files are read no
+    // further, so that memory does not grow with them.
+    std::string then(binaryProbeSize, '\0');
+    std::size_t count = 0;
+    if (auto ec = readFull(snapshotFile, then.data(), then.size(), count))
         return failed(Side::snapshot, ec, snapshotPath);
-    std::string now;
-    if (auto ec = readToEnd(file, state.size, now)) return failed(Side::file, ec, snapshotPath);
+    then.resize(count);
+    std::string now(binaryProbeSize, '\0');
+    if (auto ec = readFull(file, now.data(), now.size(), count)) return failed(Side::file, ec, snapshotPath);
+    now.resize(count);
+    if (!compared && (looksBinary(then) || looksBinary(now))) {
+        outcome.kind = Kind::different;
+        outcome.text = binaryDiffLine(snapshotPath, fileLabel);
+        return outcome;
+    }
+    std::string rest;
+    if (auto ec =
+            readToEnd(snapshotFile,
+                      snapshotState.size - std::min<std::uint64_t>(snapshotState.size, then.size()), rest))
+        return failed(Side::snapshot, ec, snapshotPath);
+    then += rest;
+    if (auto ec = readToEnd(file, state.size - std::min<std::uint64_t>(state.size, now.size()), rest))
+        return failed(Side::file, ec, snapshotPath);
+    now += rest;
 
     if (then == now) {
         outcome.kind = Kind::same;

@@ -146,8 +146,22 @@ public:
     SnapshotInSteps(const SnapshotInSteps&) = delete;
     SnapshotInSteps& operator=(const SnapshotInSteps&) = delete;
 
-    std::optional<SnapshotOutcome> compare();
+    std::optional<SnapshotOutcome> compare(SnapshotInSteps* waiting = nullptr);
     SnapshotOutcome copy();
+
+    // copy in two steps, for --watch, which names a version only once its
+    // second has come and meanwhile captures the next: capture copies and
+    // syncs the file, giving the outcome when that failed; nameIfDue names
+    // it once the second of its name has come (giving the outcome), and
+    // gives nothing while it waits. compare with waiting (a capture of the
+    // same file that waits for its name) compares with that capture instead
+    // of the newest snapshot. nameNoEarlierThan keeps the name from the
+    // seconds before second, which the captures before it take; second is
+    // the one its name is to have.
+    std::optional<SnapshotOutcome> capture();
+    std::optional<SnapshotOutcome> nameIfDue();
+    void nameNoEarlierThan(std::int64_t second);
+    [[nodiscard]] std::int64_t second() const;
 
 private:
     std::unique_ptr<Snapshot> snapshot_;

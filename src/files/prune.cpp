@@ -66,11 +66,15 @@ void removeUnkept(const SnapshotTarget& target, const Chosen& chosen, const Prun
     }
 }
 
-// Whether the file of a history without snapshots is missing too.
+// Whether the file of a history without snapshots is missing too. A folder
+// has no history of its own: its files' are pruned with --recursive, and
+// saying nothing would pass for a thinned one.
 std::error_code missingFile(const PruneOutcome& outcome) {
     if (outcome.result.found != 0) return {};
     platform::FileState state;
-    return platform::stateOfPath(outcome.target.source, state);
+    if (auto ec = platform::stateOfPath(outcome.target.source, state)) return ec;
+    if (state.kind == platform::FileKind::directory) return Error::isFolder;
+    return {};
 }
 
 }  // namespace

@@ -55,6 +55,7 @@ struct PruneOutcome {
     // Why the name names nothing: it has no snapshots, and its file cannot
     // be found either (a file without snapshots has nothing to prune). The
     // file is looked at, never opened, so a FIFO there is not waited on.
+    // A folder there is Error::isFolder.
     std::error_code missing;
     PruneResult result;
 };

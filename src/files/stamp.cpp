@@ -61,12 +61,6 @@ std::string stampOf(const platform::LocalTime& time) { return stampText(stampFie
 
 std::string dateTimeNow() { return stampOf(platform::localTimeNow()); }
 
-std::string dateTimeNextSecond() {
-    const std::int64_t intoSecond = platform::nowNanoseconds() % nanosecondsPerSecond;
-    // A millisecond past the turn of the second, so that the clock has
-    // surely moved on.
-    platform::sleepMilliseconds(static_cast<unsigned>((nanosecondsPerSecond - intoSecond) / 1'000'000 + 1));
-    return dateTimeNow();
-}
+std::string stampAt(std::int64_t second) { return stampOf(platform::localTimeAt(second)); }
 
 }  // namespace fsnap

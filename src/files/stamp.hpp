@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -52,7 +53,7 @@ std::string stampOf(const platform::LocalTime& time);
 // The stamp for the current local date and time, by the platform's clock.
 std::string dateTimeNow();
 
-// Waits for the next second to begin and returns its stamp.
-std::string dateTimeNextSecond();
+// The stamp of the second (since 1970, UTC) on the local clock.
+std::string stampAt(std::int64_t second);
 
 }  // namespace fsnap

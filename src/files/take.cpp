@@ -28,6 +28,15 @@ TakeOutcome takeAndKeep(const SnapshotTarget& target, const SnapshotOptions& opt
     return outcome;
 }
 
+TakeOutcome keptAfter(const SnapshotTarget& target, const SnapshotOutcome& snapshot,
+                      const std::optional<Policy>& keep) {
+    TakeOutcome outcome;
+    outcome.target = target;
+    outcome.snapshot = snapshot;
+    keepAfter(outcome, keep);
+    return outcome;
+}
+
 TakeOutcome takeAndKeep(std::string_view name, const SnapshotOptions& options,
                         const std::optional<Policy>& keep) {
     TakeInSteps take(name, options, keep);

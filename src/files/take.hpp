@@ -33,6 +33,11 @@ struct TakeOutcome {
 TakeOutcome takeAndKeep(const SnapshotTarget& target, const SnapshotOptions& options,
                         const std::optional<Policy>& keep);
 
+// The outcome of a snapshot of target taken step by step (as --watch takes
+// them), with its history thinned as takeAndKeep thins it.
+TakeOutcome keptAfter(const SnapshotTarget& target, const SnapshotOutcome& snapshot,
+                      const std::optional<Policy>& keep);
+
 // The same for the file that name (as given) names.
 TakeOutcome takeAndKeep(std::string_view name, const SnapshotOptions& options,
                         const std::optional<Policy>& keep);

@@ -4,6 +4,8 @@
 #include "files/watch.hpp"
 
 #include <algorithm>
+#include <deque>
+#include <memory>
 
 #include "files/naming.hpp"
 #include "files/tree.hpp"
@@ -133,6 +135,22 @@ std::int64_t millisecondsNow() {
     return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
 }
 
+// How long until the clock's next second begins, and a millisecond more,
+// so that the clock has surely moved on.
+std::int64_t millisecondsToNextSecond() {
+    constexpr std::int64_t second = 1'000'000'000;
+    const std::int64_t into = ((platform::nowNanoseconds() % second) + second) % second;
+    return (second - into) / 1'000'000 + 1;
+}
+
+// A version of a file captured into a pending file, waiting for its name.
+// It owns what its steps refer to.
+struct Capture {
+    SnapshotTarget target;
+    SnapshotOptions options;
+    std::unique_ptr<SnapshotInSteps> steps;
+};
+
 class Watch {
 public:
     Watch(const WatchRequest& request, const WatchCallbacks& callbacks)
@@ -160,7 +178,11 @@ public:
 private:
     bool loop() {
         for (;;) {
-            const auto left = schedule_.timeLeft(millisecondsNow());
+            auto left = schedule_.timeLeft(millisecondsNow());
+            // A capture waiting for its name is looked at when the next
+            // second begins.
+            if (!waiting_.empty())
+                left = std::min(left.value_or(millisecondsToNextSecond()), millisecondsToNextSecond());
             const auto timeout = left ? std::chrono::milliseconds(*left) : platform::waitForever;
             platform::Changes changes;
             if (auto ec = watcher_.wait(timeout, changes)) {
@@ -188,6 +210,7 @@ private:
                     if (keys.empty()) enterTree(folder.folder, name, now);
                 }
             }
+            nameWaiting();
             for (const auto& key : schedule_.takeDue(millisecondsNow())) {
                 if (key == listKey)
                     readList(false);
@@ -291,7 +314,45 @@ private:
                 return;
             }
         }
-        callbacks_.snapshot(key, targets_.at(key));
+        auto capture = std::make_unique<Capture>();
+        capture->target = targets_.at(key);
+        capture->options = {.onlyIfChanged = true, .neverReplace = true};
+        capture->steps = std::make_unique<SnapshotInSteps>(capture->target, capture->options);
+        auto& queue = waiting_[key];
+        // Compared with the version before it while that waits for its
+        // name, else with the newest snapshot.
+        auto settled = capture->steps->compare(queue.empty() ? nullptr : queue.back()->steps.get());
+        if (!settled) settled = capture->steps->capture();
+        if (settled) {
+            if (settled->kind != SnapshotOutcome::Kind::skipped)
+                callbacks_.snapshotted(key, keptAfter(capture->target, *settled, request_.keep));
+        } else {
+            if (!queue.empty()) capture->steps->nameNoEarlierThan(queue.back()->steps->second() + 1);
+            if (const auto named = named_.find(key); named != named_.end())
+                capture->steps->nameNoEarlierThan(named->second + 1);
+            queue.push_back(std::move(capture));
+        }
+        nameWaiting();
+    }
+
+    // Names each waiting capture whose second has come, each file's in
+    // the order they were captured.
+    void nameWaiting() {
+        for (auto at = waiting_.begin(); at != waiting_.end();) {
+            auto& queue = at->second;
+            while (!queue.empty()) {
+                Capture& first = *queue.front();
+                const auto outcome = first.steps->nameIfDue();
+                if (!outcome) break;
+                if (outcome->kind != SnapshotOutcome::Kind::failed) {
+                    named_[at->first] = first.steps->second();
+                    if (queue.size() > 1) queue[1]->steps->nameNoEarlierThan(first.steps->second() + 1);
+                }
+                callbacks_.snapshotted(at->first, keptAfter(first.target, *outcome, request_.keep));
+                queue.pop_front();
+            }
+            at = queue.empty() ? waiting_.erase(at) : std::next(at);
+        }
     }
 
     // Starts watching name: the files under a folder when it stands for
@@ -412,6 +473,10 @@ private:
     std::set<std::string> unwatched_;                 // names whose folder could not be watched
     std::map<std::string, std::string> treeFolders_;  // each folder of a tree -> the name it is under
     std::map<std::string, std::string> treeOwner_;    // each file found under a tree -> that name
+    // Each file's captures that wait for their names, oldest first, and
+    // the second of the last name one of them took.
+    std::map<std::string, std::deque<std::unique_ptr<Capture>>> waiting_;
+    std::map<std::string, std::int64_t> named_;
 };
 
 }  // namespace

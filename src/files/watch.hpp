@@ -19,6 +19,8 @@
 #include <vector>
 
 #include "files/files.hpp"
+#include "files/policy.hpp"
+#include "files/take.hpp"
 
 namespace fsnap {
 
@@ -115,9 +117,10 @@ struct WatchFailure {
 
 // What the driver does for the watch: what a due file and a failure come to.
 struct WatchCallbacks {
-    // Snapshots name if its bytes differ from its newest snapshot (or it has
-    // none), bounds its snapshots, and tells the user what happened.
-    std::function<void(const std::string& name, const SnapshotTarget& target)> snapshot;
+    // Tells the user what became of a version of name: a snapshot made
+    // (and the history thinned, with keep) or failed; a version that its
+    // newest snapshot already holds is skipped.
+    std::function<void(const std::string& name, const TakeOutcome& outcome)> snapshotted;
     // Tells the user about a failure; the watch goes on unless it ends.
     std::function<void(const WatchFailure& failure)> failed;
 };
@@ -132,6 +135,8 @@ struct WatchRequest {
     // with --recursive; a watch-list line ending in a separator always.
     bool recursive = false;
     std::chrono::milliseconds settle{2000};
+    // What each file's history is thinned to after each snapshot.
+    std::optional<Policy> keep;
 };
 
 // Watches the files' folders and runs until the process is interrupted. A
@@ -141,7 +146,12 @@ struct WatchRequest {
 // missed), a folder removed or renamed away is dropped, and one renamed
 // into the tree is taken in.
 // First every watched file is snapshotted if it changed; then each file is
-// snapshotted once it was saved and has stayed quiet for the settle time. A
+// snapshotted once it was saved and has stayed quiet for the settle time:
+// its bytes are captured then, and the capture is named once its second
+// has come (the second it settled, or the next one free of this file's
+// snapshots), so that saves that come faster than one a second are each
+// kept, under the seconds that follow, and waiting for a name never holds
+// back the capture of the next version. A
 // name whose folder cannot be watched is reported once and left out; when
 // the system dropped notifications, every file is looked at once. Returns
 // (false) only when no folder can be watched (any more) or the system's

@@ -158,6 +158,17 @@ std::error_code syncFile(File& file) {
     return {};
 }
 
+std::error_code writeBack(File& file) {
+#ifdef __linux__
+    // The data alone, without the journal's commit that fdatasync adds.
+    constexpr unsigned int all =
+        SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE | SYNC_FILE_RANGE_WAIT_AFTER;
+    if (retryOnInterrupt([&] { return ::sync_file_range(fdOf(file), 0, 0, all); }) == 0) return {};
+#endif
+    if (retryOnInterrupt([&] { return ::fdatasync(fdOf(file)); }) == -1) return lastError();
+    return {};
+}
+
 std::error_code syncDirectory(const std::string& path) {
     File dir;
     if (auto ec = openWith(path, O_RDONLY | O_DIRECTORY, dir)) return ec;

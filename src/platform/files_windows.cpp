@@ -176,6 +176,8 @@ std::error_code syncFile(File& file) {
     return {};
 }
 
+std::error_code writeBack(File& /*file*/) { return {}; }
+
 // Nothing to do on Windows: PendingFile::publish flushes the renamed file,
 // which takes its record, the new name included, to disk. Flushing a directory
 // handle is not something every file system supports (FAT and network drives

@@ -149,6 +149,14 @@ std::error_code writeAll(File& file, const char* data, std::size_t size, std::si
 // Flushes the file's data and metadata to stable storage.
 std::error_code syncFile(File& file);
 
+// Writes the open file's changed pages back to the disk and waits for them,
+// so that a program that writes to it through a shared mapping afterwards
+// faults again and its write moves the change time (a write to a page that
+// is still dirty would not). An error when that was not done; nothing to do
+// where the system's proof of an unchanged file does not rest on the
+// change time (Windows).
+std::error_code writeBack(File& file);
+
 // Flushes a directory's entries to stable storage, so that a file created or
 // renamed in it survives a power cut.
 std::error_code syncDirectory(const std::string& path);
@@ -348,6 +356,10 @@ std::string errorText(const std::error_code& ec);
 // bytes unchanged (no CR added).
 std::error_code writeOut(std::string_view text);
 std::error_code writeErr(std::string_view text);
+
+// Whether standard output goes to a terminal (a console on Windows), where
+// the bytes of a name could drive it, rather than to a file or a pipe.
+bool outputIsTerminal();
 
 // Whether a failed write to standard output means that its reader has gone
 // away (fsnap ... | head -1): a closed pipe.

@@ -3,7 +3,10 @@
 // reading, nothing else; sizes are compared before any byte is read, and
 // the bytes only up to the first block that differs; a clone is known to be
 // equal without reading it, and a clone written to since is not.
+#include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -157,6 +160,18 @@ const ProofCase proofCases[] = {
          file.put('w');
      },
      false, true, 2},
+    {"SnapshotEditedInPlaceWithItsTimesPutBack",
+     [](const std::string& snapshot) {
+         struct stat state {};
+         ASSERT_EQ(::stat(snapshot.c_str(), &state), 0);
+         {
+             std::fstream file(snapshot, std::ios::in | std::ios::out | std::ios::binary);
+             file.put('w');
+         }
+         const timespec times[2] = {state.st_atim, state.st_mtim};
+         ASSERT_EQ(::utimensat(AT_FDCWD, snapshot.c_str(), times, 0), 0);
+     },
+     false, true, 2},
     {"SnapshotReplacedByACopyOfTheSameBytes",
      [](const std::string& snapshot) {
          fs::remove(snapshot);
@@ -203,13 +218,15 @@ TEST_P(UnchangedProof, OpensTheFileUnlessItsTimesProveItUnchanged) {
     }
     writeFile("f.txt", "v1");
     letTheFileClockPass("f.txt");
-    ASSERT_EQ(test::runFsnap({"f.txt"}).exitCode, 0);
-    const auto taken = test::listFolder("_f.txt");
-    ASSERT_EQ(taken.size(), 1u);
-    // Moved to a past second (a rename keeps what the system knows of the
-    // file), so that a new snapshot cannot take its name.
-    const std::string snapshot = "_f.txt/" + test::stampAt("2024-03-04 10:00:00") + "_f.txt";
-    fs::rename("_f.txt/" + taken[0], snapshot);
+    // Stamped with a past second by fsnap's clock (the file system's times
+    // stay its own), so that a new snapshot cannot take its name.
+    const auto past = test::frozenClock(test::frozenTime, "UTC");
+    if (!past) GTEST_SKIP() << test::clockUnavailable;
+    test::RunOptions first;
+    first.environment = *past;
+    ASSERT_EQ(test::runFsnap({"f.txt"}, first).exitCode, 0);
+    const std::string snapshot = "_f.txt/" + test::frozenStamp + "_f.txt";
+    ASSERT_EQ(test::listFolder("_f.txt"), std::vector<std::string>{test::frozenStamp + "_f.txt"});
     c.change(snapshot);
 
     options.strace = {"-y", "-e", "trace=openat,open,read"};
@@ -226,6 +243,31 @@ INSTANTIATE_TEST_SUITE_P(Changed, UnchangedProof, testing::ValuesIn(proofCases),
                          [](const testing::TestParamInfo<ProofCase>& param) {
                              return std::string(param.param.name);
                          });
+
+// A program that writes through a shared mapping moves the change time only
+// when its write faults, which a write to a page still dirty from an
+// earlier one does not: the file was dirtied before its snapshot and
+// written again after it, and --changed must still take the new bytes.
+TEST(UnchangedProofMapped, AWriteThroughAMappingAfterTheSnapshotIsTaken) {
+    test::ScopedTempDir dir;
+    writeFile("f.txt", "AAAA");
+    const int fd = ::open("f.txt", O_RDWR | O_CLOEXEC);
+    ASSERT_NE(fd, -1);
+    void* const map = ::mmap(nullptr, 4, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+    ASSERT_NE(map, MAP_FAILED);
+    auto* const bytes = static_cast<char*>(map);
+    bytes[0] = 'B';  // the page is dirty from here on
+    letTheFileClockPass("f.txt");
+    ASSERT_EQ(test::runFsnap({"f.txt"}).exitCode, 0);
+    bytes[1] = 'C';
+    const auto result = test::runFsnap({"--changed", "f.txt"});
+    ::munmap(map, 4);
+    ::close(fd);
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    const auto snapshots = test::listFolder("_f.txt");
+    ASSERT_FALSE(snapshots.empty());
+    EXPECT_EQ(test::readFile("_f.txt/" + snapshots.back()), "BCAA");
+}
 
 // On XFS with reflink the snapshot is a clone: while neither file is
 // written to, the two share every block, and fsnap reads neither. A write

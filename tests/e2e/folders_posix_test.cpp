@@ -247,5 +247,44 @@ INSTANTIATE_TEST_SUITE_P(Tree, Folders, testing::ValuesIn(cases()),
                              return std::string(param.param.name);
                          });
 
+// A folder named without --recursive, however it is spelt, is refused by
+// every action in its own words, with the hint, and nothing is touched: a
+// prune that said nothing would pass for a thinned history.
+TEST(FolderWithoutRecursive, EveryActionAndSpellingIsRefusedWithTheHint) {
+    test::ScopedTempDir dir;
+    fs::create_directories("src/inner");
+    writeFile("src/a.txt", "a");
+    fs::current_path("src/inner");
+    const std::string hint = " (--recursive takes the files in it)\n";
+    const struct {
+        std::vector<std::string> args;
+        std::string err;
+    } cases[] = {
+        {{"."}, "fsnap: cannot snapshot '.': names a folder, not a file" + hint},
+        {{".."}, "fsnap: cannot snapshot '..': names a folder, not a file" + hint},
+        {{"../"}, "fsnap: cannot snapshot '../': names a folder, not a file" + hint},
+        {{"../../src"}, "fsnap: cannot snapshot '../../src': is a folder, not a file" + hint},
+        {{"--changed", "../../src/"},
+         "fsnap: cannot snapshot '../../src/': names a folder, not a file" + hint},
+        {{"--list", "."}, "fsnap: cannot list '.': names a folder, not a file" + hint},
+        {{"--list", "../../src"}, "fsnap: cannot list '../../src': is a folder, not a file" + hint},
+        {{"--prune", "2", ".."}, "fsnap: cannot prune '..': names a folder, not a file" + hint},
+        {{"--prune", "2", "../../src"}, "fsnap: cannot prune '../../src': is a folder, not a file" + hint},
+        {{"--prune", "2", "--dry-run", "../../src"},
+         "fsnap: cannot prune '../../src': is a folder, not a file" + hint},
+        {{"--prune", "2", "--dry-run", "."}, "fsnap: cannot prune '.': names a folder, not a file" + hint},
+        {{"--diff", ".."}, "fsnap: cannot compare '..': names a folder, not a file" + hint},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args.back());
+        const test::Tree before = test::treeOf("../..");
+        const auto result = test::runFsnap(c.args);
+        EXPECT_EQ(result.out, "");
+        EXPECT_EQ(result.err, c.err);
+        EXPECT_EQ(result.exitCode, c.args.front() == "--diff" ? 2 : 1);
+        EXPECT_EQ(test::treeOf("../.."), before);
+    }
+}
+
 }  // namespace
 }  // namespace fsnap

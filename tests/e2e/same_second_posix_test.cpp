@@ -94,14 +94,14 @@ TEST_F(SameSecond, CountsFromTheSecondBeforeTheSnapshotBegan) {
     }
 }
 
-// Two saves that settle within one second under --watch are both kept: the
-// second takes the next second's name, waiting for that second to come, and
-// each path is printed once. fsnap's clock stands still at one second, read
-// from a file the test rewrites; strace holds fsnap where it waits for saves
-// (the first snapshot is taken by then) and where it waits for the next
-// second, and only then does the test move the clock on; the second path's
-// write is the last step before the interrupt.
-TEST_F(SameSecond, WatchKeepsTwoSavesOfOneSecond) {
+// Saves that settle faster than one a second under --watch are each kept:
+// each is captured as it settles, while the one before it waits for its
+// name, and each takes the next second's name once that second has come,
+// each path printed once. fsnap's clock stands still at one second, read
+// from a file the test rewrites, so that every save after the first waits;
+// the test makes the next save only once fsnap holds the one before in a
+// pending file of its own, and moves the clock on at the end.
+TEST_F(SameSecond, WatchKeepsEverySaveThatComesFasterThanSeconds) {
     if (const std::string why = test::straceUnavailable(); !why.empty()) GTEST_SKIP() << why;
     const std::string clockFile = (fs::current_path() / "clock").string();
     writeFile(clockFile, std::to_string(test::frozenTime));
@@ -110,42 +110,34 @@ TEST_F(SameSecond, WatchKeepsTwoSavesOfOneSecond) {
 
     TracedOptions options;
     options.environment = *clock;
-    // Each path goes out in a write of its own, the only writes --watch
-    // makes; the clock's library writes before fsnap starts, as many times
-    // as before --version's line.
-    int startWrites = 0;
-    {
-        options.strace = {"-e", "trace=write"};
-        TracedRun version({"--version"}, options);
-        version.finish();
-        const std::string log = version.log();
-        startWrites = test::countLines(log.substr(0, log.find("write(1, \"fsnap ")), "write(");
-    }
-    writeFile("n.md", "first save");
-    options.strace.clear();
-    // The second path's write is the last step before the interrupt.
-    for (const auto& hold : {holdAt("poll"), holdAt("clock_nanosleep"), holdAt("write", startWrites + 2)})
-        options.strace.insert(options.strace.end(), hold.begin(), hold.end());
+    options.strace = holdAt("poll");
+    writeFile("n.md", "save 1");
     TracedRun run({"--watch", "--settle", "0.1", "n.md"}, options);
+    // Held where it first waits for saves: the first is taken by then.
     ASSERT_TRUE(run.waitUntilHeld()) << run.log();
     const std::string first = frozenStamp + "_n.md";
     EXPECT_EQ(listFolder("_n.md"), Names{first});
-    writeFile("n.md", "second save");
     run.resume();
-    ASSERT_TRUE(run.waitUntilHeld()) << run.log();
-    // Its name is taken by the first save's snapshot, which stays.
+    for (std::size_t save = 2; save <= 4; ++save) {
+        writeFile("n.md", "save " + std::to_string(save));
+        ASSERT_TRUE(test::comesTrue([&] { return test::pendingFilesOpen(run.pid(), "_n.md") == save - 1; }))
+            << "save " << save << " was not captured";
+    }
+    // Their names wait for seconds that have not come.
     EXPECT_EQ(listFolder("_n.md"), Names{first});
-    writeFile(clockFile, std::to_string(test::frozenTime + 1));
-    run.resume();
-    const std::string second = "67.03.01.23.30.01_n.md";
-    ASSERT_TRUE(run.waitUntilHeld()) << run.log();
+    writeFile(clockFile, std::to_string(test::frozenTime + 10));
+    ASSERT_TRUE(test::comesTrue([] { return listFolder("_n.md").size() == 4; })) << run.log();
     run.signal(SIGINT);
-    run.resume();
     const auto result = run.finish();
-    EXPECT_EQ(result.out, "_n.md/" + first + "\n_n.md/" + second + "\n") << result.err;
-    EXPECT_EQ(listFolder("_n.md"), (Names{first, second}));
-    EXPECT_EQ(readFile("_n.md/" + first), "first save");
-    EXPECT_EQ(readFile("_n.md/" + second), "second save");
+    const Names names = {first, "67.03.01.23.30.01_n.md", "67.03.01.23.30.02_n.md", "67.03.01.23.30.03_n.md"};
+    EXPECT_EQ(listFolder("_n.md"), names);
+    std::string printed;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        printed += "_n.md/" + names[i] + "\n";
+        EXPECT_EQ(readFile("_n.md/" + names[i]), "save " + std::to_string(i + 1));
+    }
+    EXPECT_EQ(result.out, printed) << result.err;
+    EXPECT_EQ(result.err, "");
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "file_bytes.hpp"
+#include "pending_file_posix.hpp"
 #include "planted_history.hpp"
 #include "process.hpp"
 #include "scoped_temp_dir.hpp"
@@ -92,8 +93,9 @@ TEST_F(TwoRuns, TwoPrunesOfOneHistory) {
 // second: the watch snapshots the restored file too, and must not replace
 // its own snapshot of the saved work, which the restore counted on as kept.
 // The watch is held where it waits for saves, once its snapshot of the
-// saved work is taken; the restore runs; the watch then snapshots what the
-// restore put back, held where it waits for the next second.
+// saved work is taken; the restore runs; the watch then captures what the
+// restore put back, which waits for the next second's name (its pending
+// file open) until the test moves the clock on.
 TEST_F(TwoRuns, RestoreWhileWatchRuns) {
     const auto clock = fileClock();
     if (!clock) GTEST_SKIP() << test::clockUnavailable;
@@ -102,8 +104,7 @@ TEST_F(TwoRuns, RestoreWhileWatchRuns) {
 
     TracedOptions options;
     options.environment = *clock;
-    for (const auto& hold : {holdAt("poll"), holdAt("clock_nanosleep")})
-        options.strace.insert(options.strace.end(), hold.begin(), hold.end());
+    options.strace = holdAt("poll");
     TracedRun watch({"--watch", "--settle", "0.1", "n.md"}, options);
     ASSERT_TRUE(watch.waitUntilHeld()) << watch.log();
     EXPECT_EQ(readFile("_n.md/" + second0 + "_n.md"), "saved work");
@@ -117,12 +118,14 @@ TEST_F(TwoRuns, RestoreWhileWatchRuns) {
     EXPECT_EQ(readFile("n.md"), "old work");
 
     watch.resume();
-    ASSERT_TRUE(watch.waitUntilHeld()) << watch.log();
+    ASSERT_TRUE(test::comesTrue([&] { return test::pendingFilesOpen(watch.pid(), "_n.md") == 1; }))
+        << watch.log();
     nextSecond();
+    ASSERT_TRUE(test::comesTrue([] { return listFolder("_n.md").size() == 3; })) << watch.log();
     watch.signal(SIGINT);
-    watch.resume();
     watch.finish();
     EXPECT_EQ(readFile("_n.md/" + second0 + "_n.md"), "saved work");
+    EXPECT_EQ(readFile("_n.md/" + second1 + "_n.md"), "old work");
     EXPECT_EQ(readFile("n.md"), "old work");
 }
 

@@ -5,9 +5,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <iostream>
 #include <sstream>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -107,6 +109,28 @@ bool pendingFileState(pid_t pid, const std::string& folder, struct stat& state) 
         if (!ec && target.starts_with(inFolder)) return ::stat(entry.path().c_str(), &state) == 0;
     }
     return false;
+}
+
+std::size_t pendingFilesOpen(pid_t pid, const std::string& folder) {
+    const std::string fds = "/proc/" + std::to_string(pid) + "/fd";
+    const std::string inFolder = (fs::current_path() / folder).string() + "/";
+    std::size_t count = 0;
+    std::error_code ec;
+    for (auto it = fs::directory_iterator(fds, ec); !ec && it != fs::directory_iterator(); it.increment(ec)) {
+        std::error_code gone;
+        const std::string target = fs::read_symlink(it->path(), gone).string();
+        if (!gone && target.starts_with(inFolder)) ++count;
+    }
+    return count;
+}
+
+bool comesTrue(const std::function<bool()>& condition) {
+    const auto limit = std::chrono::steady_clock::now() + lineWait;
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > limit) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return true;
 }
 
 std::vector<std::string> hiddenFiles() {

@@ -8,6 +8,7 @@
 #include <sys/types.h>
 
 #include <cstddef>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -66,5 +67,12 @@ TracedOptions optionsFor(Pending pending, const std::vector<std::string>& args, 
 // The state of the file that fsnap (process pid) has open in folder: its
 // pending file, named or not. False when it has none open there.
 bool pendingFileState(pid_t pid, const std::string& folder, struct stat& state);
+
+// How many files fsnap (process pid) has open in folder: its pending files.
+std::size_t pendingFilesOpen(pid_t pid, const std::string& folder);
+
+// Whether condition comes true within the wait for a line that fsnap is to
+// write at once (lineWait); it is looked at again and again until then.
+bool comesTrue(const std::function<bool()>& condition);
 
 }  // namespace fsnap::test

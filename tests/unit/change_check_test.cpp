@@ -38,5 +38,46 @@ TEST(SourceChanged, AnyOneOfSizeModificationAndChangeTimeTells) {
     }
 }
 
+// The proof from the times alone: the snapshot's mark tells how late its
+// change time may be; a later one (its times set after it was made, as when
+// it was edited in place and its times put back) takes the proof away.
+TEST(ProvenUnchanged, HoldsOnlyWithinTheSpanTheMarkTells) {
+    constexpr std::int64_t born = 1'700'000'000'123'456'789;
+    constexpr std::int64_t ms = 1'000'000;
+    const FileState file{platform::FileKind::regular, 10, born - 5 * ms, born - 5 * ms, 0644};
+    const auto snapshot = [&](std::int64_t modified, std::int64_t changed) {
+        FileState state{platform::FileKind::regular, 10, modified, changed, 0644};
+        state.born = born;
+        return state;
+    };
+    EXPECT_EQ(unchangedMark(born, 3 * ms), born - 1 - 3 * ms);
+    EXPECT_EQ(unchangedMark(born, 3 * ms - 1), born - 1 - 3 * ms);  // rounded up
+    EXPECT_EQ(unchangedMark(born, -5), born - 1);
+    const struct {
+        const char* title;
+        FileState snapshot;
+        bool proven;
+    } cases[] = {
+        {"changed within the span", snapshot(unchangedMark(born, 3 * ms), born + 3 * ms), true},
+        {"changed at its birth", snapshot(unchangedMark(born, 0), born), true},
+        {"changed a nanosecond past the span", snapshot(unchangedMark(born, 3 * ms), born + 3 * ms + 1),
+         false},
+        {"times put back after an edit", snapshot(unchangedMark(born, 3 * ms), born + 2'000 * ms), false},
+        {"a time set by hand, not a whole span", snapshot(born - 1 - 3 * ms - 7, born), false},
+        {"written since (modified after its birth)", snapshot(born + ms, born + ms), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.title);
+        EXPECT_EQ(provenUnchanged(file, c.snapshot, born + 10'000 * ms), c.proven);
+    }
+    // The file changed at or after the snapshot's birth, or the clock
+    // behind the birth, takes the proof away too.
+    const FileState good = snapshot(unchangedMark(born, 3 * ms), born + ms);
+    FileState later = file;
+    later.changed = born;
+    EXPECT_FALSE(provenUnchanged(later, good, born + 10'000 * ms));
+    EXPECT_FALSE(provenUnchanged(file, good, born - 1));
+}
+
 }  // namespace
 }  // namespace fsnap
