@@ -6,14 +6,14 @@ include(GNUInstallDirs)
 set(FSNAP_MAINTAINER "fsnap developers <fsnap@example.org>")
 
 if(WIN32)
-  install(TARGETS fsnap RUNTIME DESTINATION .)
-  # Windows editors expect CR LF line ends in a text file. README.txt is
-  # README.md as it is (Markdown reads as plain text), so that it describes
-  # every option --help names and cannot fall behind.
-  file(READ README.md readme)
-  string(REPLACE "\n" "\r\n" readme "${readme}")
-  file(WRITE ${CMAKE_CURRENT_BINARY_DIR}/README.txt "${readme}")
-  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS README.md)
+  install(TARGETS fsnap fsnap-explorer fsnapw RUNTIME DESTINATION .)
+  # Windows editors expect CR LF line ends in a text file. README.txt is the
+  # Windows user's README, made from the parts of README.md that hold on
+  # every system and a Windows text around them (packaging/windows).
+  include(packaging/windows/readme.cmake)
+  fsnap_windows_readme(${CMAKE_CURRENT_SOURCE_DIR} ${CMAKE_CURRENT_BINARY_DIR}/README.txt ${PROJECT_VERSION})
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS README.md packaging/windows/README.txt.in
+                                                                 packaging/windows/readme.cmake)
   configure_file(LICENSE LICENSE.txt @ONLY NEWLINE_STYLE CRLF)
   configure_file(CHANGELOG.md CHANGELOG.txt @ONLY NEWLINE_STYLE CRLF)
   install(FILES ${CMAKE_CURRENT_BINARY_DIR}/README.txt ${CMAKE_CURRENT_BINARY_DIR}/LICENSE.txt

@@ -1,6 +1,7 @@
 # SPDX-License-Identifier: MIT
 # CPack's External generator runs this script for the "msi" package preset,
-# with fsnap.exe, README.txt, LICENSE.txt and CHANGELOG.txt staged by
+# with fsnap.exe, fsnap-explorer.exe, fsnapw.exe, README.txt, LICENSE.txt and
+# CHANGELOG.txt staged by
 # `cmake --install` in CPACK_TEMPORARY_DIRECTORY. It builds
 # fsnap-VERSION-x64.msi from packaging/fsnap.wxs with wixl (wixl takes File
 # Source paths relative to where it runs), then adds with msibuild what wixl
@@ -10,11 +11,6 @@
 # and the actions that write and remove it.
 set(staging "${CPACK_TEMPORARY_DIRECTORY}")
 set(msi "${staging}/fsnap-${CPACK_PACKAGE_VERSION}-x64.msi")
-# Windows' cmd.exe reads a script with LF line ends wrongly at labels.
-file(READ "${CPACK_FSNAP_SOURCE_DIR}/packaging/fsnap-explorer.cmd" script)
-string(REPLACE "\n" "\r\n" script "${script}")
-file(WRITE "${staging}/fsnap-explorer.cmd" "${script}")
-
 find_program(WIXL wixl REQUIRED)
 find_program(MSIBUILD msibuild REQUIRED)
 file(REMOVE "${msi}")

@@ -161,10 +161,13 @@ public:
         : args_(args), now_(now), reading_(reading) {}
 
     Command read() {
-        if (args_.size() == 2 && platform::asksForHelp(args_[1])) {
-            command_.action = Action::help;
-            return command_;
-        }
+        // The system's own way to ask for help ("/?" on Windows) wins
+        // wherever it stands before "--".
+        for (std::size_t i = 1; i < args_.size() && args_[i] != "--"; ++i)
+            if (platform::asksForHelp(args_[i])) {
+                command_.action = Action::help;
+                return command_;
+            }
         if (args_.size() > 1 && args_[1] == "init") {
             command_.action = Action::init;
             return command_;
@@ -174,14 +177,17 @@ public:
             const std::string& word = args_[next];
             if (word == "--") {
                 if (++next == args_.size()) return noNamesAfterDashes();
-                for (; next < args_.size(); ++next)
+                for (; next < args_.size(); ++next) {
+                    if (platform::isUnmatchedWildcard(args_[next]))
+                        return usage(noFileMatchesLine(args_[next]));
                     command_.names.push_back(platform::withSystemSeparators(args_[next]));
+                }
                 break;
             }
             if (word == "-r" || (word.size() > 2 && word.starts_with("--"))) {
                 if (!readOption(next)) return command_;
             } else {
-                command_.names.push_back(platform::withSystemSeparators(word));
+                if (!readName(word)) return command_;
                 ++next;
             }
         }
@@ -189,6 +195,27 @@ public:
     }
 
 private:
+    // Takes word as a name, unless it is a wildcard that matched nothing or
+    // an option written as this system's other programs write theirs
+    // ("/list" for "--list") that names no file; false after a usage error.
+    bool readName(const std::string& word) {
+        if (platform::isUnmatchedWildcard(word)) {
+            usage(noFileMatchesLine(word));
+            return false;
+        }
+        if (platform::looksLikeSwitch(word)) {
+            const std::string asOption = "--" + word.substr(1);
+            const std::string_view meant =
+                nearestOption(std::string_view(asOption).substr(0, asOption.find('=')));
+            if (!meant.empty()) {
+                usage(optionsStartWithDashesLine(meant));
+                return false;
+            }
+        }
+        command_.names.push_back(platform::withSystemSeparators(word));
+        return true;
+    }
+
     // Reads the option at next and moves past it (and its value); false
     // after a usage error.
     bool readOption(std::size_t& next) {

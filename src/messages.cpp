@@ -279,6 +279,14 @@ std::string restoreFolderWithoutAtLine() {
            "fsnap --help)\n";
 }
 
+std::string noFileMatchesLine(std::string_view pattern) {
+    return "fsnap: no file matches " + quoteName(pattern) + "\n";
+}
+
+std::string optionsStartWithDashesLine(std::string_view option) {
+    return "fsnap: options start with --: did you mean " + quoteName(option) + "?\n";
+}
+
 std::string nothingToRestoreLine() {
     return "fsnap: nothing to restore: '--restore' needs the snapshots to put back (see fsnap --help)\n";
 }
@@ -367,7 +375,13 @@ std::string_view usageText() {
            "\n";
 }
 
-std::string helpText() { return std::string(usageText()) + std::string(platform::manualLine()); }
+// The usage text's only slashes are its paths' separators, which are this
+// system's own (DIR\FILE on Windows).
+std::string helpText() {
+    std::string text(usageText());
+    std::replace(text.begin(), text.end(), '/', platform::separator());
+    return text + std::string(platform::manualLine());
+}
 
 std::string versionLine(std::string_view version) { return "fsnap " + std::string(version) + "\n"; }
 

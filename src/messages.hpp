@@ -85,6 +85,13 @@ std::string usageErrorLine(UsageProblem problem, std::string_view option, std::s
 // The usage error line for --restore --recursive without --at.
 std::string restoreFolderWithoutAtLine();
 
+// The line for a wildcard (Windows expands them itself) that matched no file.
+std::string noFileMatchesLine(std::string_view pattern);
+
+// The usage error line for an option written with '/' ("/list"), which
+// names no file, and the option it most likely means.
+std::string optionsStartWithDashesLine(std::string_view option);
+
 // The usage error line for --restore without a snapshot.
 std::string nothingToRestoreLine();
 
@@ -94,7 +101,8 @@ std::string noNamesAfterDashesLine(Command::Action action);
 // The usage text: --help without its last line.
 std::string_view usageText();
 
-// The whole of --help: the usage text and where the manual is on this system.
+// The whole of --help: the usage text, with this system's separator in its
+// paths, and where the manual is on this system.
 std::string helpText();
 
 // The line --version prints for the version.

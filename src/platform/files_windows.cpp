@@ -18,7 +18,13 @@ namespace windows {
 std::error_code widenPath(const std::string& path, std::wstring& wide) {
     if (path.find('\0') != std::string::npos) return systemError(ERROR_INVALID_NAME);
     wide = utf8ToUtf16(path);
-    if (isExtendedPath(wide)) return {};
+    // The system takes an extended path literally, so the '/' that fsnap
+    // puts between a folder given so and a name in it must become a
+    // backslash here.
+    if (isExtendedPath(wide)) {
+        std::replace(wide.begin(), wide.end(), L'/', L'\\');
+        return {};
+    }
     std::wstring full(MAX_PATH, L'\0');
     for (;;) {
         const DWORD length =
@@ -98,7 +104,11 @@ std::error_code createExclusive(const std::string& path, File& file, std::uint32
     return openWith(path, GENERIC_READ | GENERIC_WRITE, CREATE_NEW, file);
 }
 
-std::error_code openSource(const std::string& path, File& file) { return openForReading(path, file); }
+// A source that another program holds without sharing (a scanner, a backup
+// agent) is waited for a moment, as the snapshot's name is.
+std::error_code openSource(const std::string& path, File& file) {
+    return windows::retryWhileUnshared([&] { return openForReading(path, file); });
+}
 
 // Only a disk file or folder is asked for its sizes and times: a pipe, a
 // console or a device has none to give, and is refused by its kind alone.
@@ -205,13 +215,53 @@ bool isDirectory(const std::string& path) {
            (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
 }
 
+namespace {
+
+// Removes a read-only file through its own handle (the link itself, never
+// what it leads to), as POSIX's unlink removes a file whatever its mode:
+// the attribute is cleared, the file marked for removal, and the attribute
+// set again should the removal be refused. denied is what DeleteFileW said,
+// and stays the answer for a file that is not read-only.
+std::error_code removeReadOnly(const std::wstring& wide, std::error_code denied) {
+    HANDLE handle =
+        ::CreateFileW(wide.c_str(), DELETE | FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES, windows::shareAll,
+                      nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) return denied;
+    File file;
+    file.adopt(windows::fromHandle(handle));
+    FILE_BASIC_INFO basic{};
+    if (!::GetFileInformationByHandleEx(handle, FileBasicInfo, &basic, sizeof basic) ||
+        (basic.FileAttributes & FILE_ATTRIBUTE_READONLY) == 0)
+        return denied;
+    const DWORD attributes = basic.FileAttributes;
+    // Times of 0 are left as they are.
+    basic.CreationTime.QuadPart = basic.LastAccessTime.QuadPart = 0;
+    basic.LastWriteTime.QuadPart = basic.ChangeTime.QuadPart = 0;
+    basic.FileAttributes &= ~static_cast<DWORD>(FILE_ATTRIBUTE_READONLY);
+    if (basic.FileAttributes == 0) basic.FileAttributes = FILE_ATTRIBUTE_NORMAL;
+    if (!::SetFileInformationByHandle(handle, FileBasicInfo, &basic, sizeof basic)) return lastError();
+    FILE_DISPOSITION_INFO disposition{TRUE};
+    if (!::SetFileInformationByHandle(handle, FileDispositionInfo, &disposition, sizeof disposition)) {
+        const auto refused = lastError();
+        basic.FileAttributes = attributes;
+        ::SetFileInformationByHandle(handle, FileBasicInfo, &basic, sizeof basic);
+        return refused;
+    }
+    return file.close();
+}
+
+}  // namespace
+
 // A file that another program holds open without sharing its removal is
 // waited for a moment, as scanners let go soon.
 std::error_code removeFile(const std::string& path) {
     std::wstring wide;
     if (auto ec = widenPath(path, wide)) return ec;
-    return windows::retryWhileHeld(
-        [&] { return ::DeleteFileW(wide.c_str()) ? std::error_code{} : lastError(); });
+    return windows::retryWhileHeld([&] {
+        if (::DeleteFileW(wide.c_str())) return std::error_code{};
+        const auto ec = lastError();
+        return ec == windows::systemError(ERROR_ACCESS_DENIED) ? removeReadOnly(wide, ec) : ec;
+    });
 }
 
 std::error_code removeDirectory(const std::string& path) {

@@ -15,17 +15,30 @@ bool heldElsewhere(const std::error_code& ec) {
     return code == ERROR_SHARING_VIOLATION || code == ERROR_LOCK_VIOLATION || code == ERROR_ACCESS_DENIED;
 }
 
-}  // namespace
+bool unshared(const std::error_code& ec) {
+    return ec == systemError(ERROR_SHARING_VIOLATION) || ec == systemError(ERROR_LOCK_VIOLATION);
+}
 
-std::error_code retryWhileHeld(const std::function<std::error_code()>& attempt) {
+// About two seconds of growing waits, while held says the failure may pass.
+std::error_code retry(const std::function<std::error_code()>& attempt, bool (*held)(const std::error_code&)) {
     static constexpr unsigned waits[] = {10, 20, 40, 80, 160, 320, 640, 730};
     std::error_code ec = attempt();
     for (const unsigned wait : waits) {
-        if (!ec || !heldElsewhere(ec)) return ec;
+        if (!ec || !held(ec)) return ec;
         ::Sleep(wait);
         ec = attempt();
     }
     return ec;
+}
+
+}  // namespace
+
+std::error_code retryWhileHeld(const std::function<std::error_code()>& attempt) {
+    return retry(attempt, heldElsewhere);
+}
+
+std::error_code retryWhileUnshared(const std::function<std::error_code()>& attempt) {
+    return retry(attempt, unshared);
 }
 
 std::error_code causeOfDenial(const std::wstring& path, std::error_code ec) {

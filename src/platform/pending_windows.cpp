@@ -114,6 +114,19 @@ std::error_code replaceable(const std::wstring& path) {
     return {};
 }
 
+// path with its last part spelt as the folder spells it, so that a file
+// replaced by a name typed in another letter case keeps its own name
+// (ReplaceFileW gives it the case of the name it is given); path itself
+// when no entry has that name.
+std::wstring spelledAsOnDisk(const std::wstring& path) {
+    WIN32_FIND_DATAW found{};
+    HANDLE search =
+        ::FindFirstFileExW(path.c_str(), FindExInfoBasic, &found, FindExSearchNameMatch, nullptr, 0);
+    if (search == INVALID_HANDLE_VALUE) return path;
+    ::FindClose(search);
+    return path.substr(0, path.find_last_of(L'\\') + 1) + found.cFileName;
+}
+
 }  // namespace
 
 // A live run holds its pending file open from its creation to its rename
@@ -208,6 +221,7 @@ std::error_code PendingFile::publishOver(const std::string& path) {
     std::wstring replacement;
     if (auto ec = windows::widenPath(path, target)) return ec;
     if (auto ec = windows::widenPath(path_, replacement)) return ec;
+    target = spelledAsOnDisk(target);
     if (auto ec = windows::retryWhileHeld([&] { return replaceable(target); }))
         return windows::causeOfDenial(target, ec);
     HANDLE handle = handleOf(file_);

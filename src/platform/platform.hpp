@@ -174,7 +174,8 @@ bool isDirectory(const std::string& path);
 // link that leads nowhere gives errc::no_such_file_or_directory.
 std::error_code finalPath(const std::string& path, std::string& target);
 
-// Removes a file.
+// Removes a file (a link itself, not what it leads to). As POSIX's unlink,
+// a read-only file goes too: only a refusal of the removal itself fails.
 std::error_code removeFile(const std::string& path);
 
 // Removes an empty directory.
@@ -336,9 +337,19 @@ using WildcardFilter = std::function<bool(const std::string& folder, std::string
 // stays as given.
 std::vector<std::string> arguments(int argc, char** argv, const WildcardFilter& keep);
 
-// Whether a lone argument asks for help as this system's console programs
-// take it: "/?" on Windows; nothing elsewhere.
+// Whether an argument asks for help as this system's console programs
+// take it: "/?" and "-?" on Windows; nothing elsewhere.
 bool asksForHelp(std::string_view word);
+
+// Whether an argument is a wildcard left as typed because it matched no
+// file (arguments): on Windows, a word with * or ?, which no file name
+// holds; never elsewhere, where the shell expands them.
+bool isUnmatchedWildcard(std::string_view word);
+
+// Whether an argument may be an option written the way this system's other
+// programs write theirs: on Windows a word that starts with '/', has no
+// other separator and names no file or folder ("/list"); never elsewhere.
+bool looksLikeSwitch(const std::string& word);
 
 // The quote that this system's shell takes around a word, for a command
 // shown to the user: ' for a POSIX shell, " for cmd.

@@ -60,6 +60,10 @@ std::vector<std::string> arguments(int argc, char** argv, const WildcardFilter& 
 
 bool asksForHelp(std::string_view /*word*/) { return false; }
 
+bool isUnmatchedWildcard(std::string_view /*word*/) { return false; }
+
+bool looksLikeSwitch(const std::string& /*word*/) { return false; }
+
 char shellQuote() { return '\''; }
 
 std::string_view manualLine() { return "See fsnap(1) for more.\n"; }

@@ -89,6 +89,19 @@ std::string errorText(const std::error_code& ec) {
 
 namespace {
 
+// Where a wildcard character stands in a name, past the "\\?\" or "\\.\"
+// that begins an extended or device path (whose "?" is none); npos when
+// there is none.
+template <typename Text>
+std::size_t wildcardAt(const Text& name) {
+    using Char = typename Text::value_type;
+    const Char prefix[] = {'\\', '\\', '?', '\\', 0};
+    const Char device[] = {'\\', '\\', '.', '\\', 0};
+    const Char wildcards[] = {'*', '?', 0};
+    const std::size_t start = name.starts_with(prefix) || name.starts_with(device) ? 4 : 0;
+    return name.find_first_of(wildcards, start);
+}
+
 // The names a wildcard argument matches, as the C runtime's wildcard
 // expansion gives them: each with the argument's folder part in front, "."
 // and ".." left out, in code point order; and of those only the ones keep
@@ -98,7 +111,7 @@ std::vector<std::wstring> matchesOf(const std::wstring& pattern, const WildcardF
     const std::size_t slash = pattern.find_last_of(L"\\/:");
     const std::wstring folder = slash == std::wstring::npos ? std::wstring() : pattern.substr(0, slash + 1);
     // A wildcard in the folder part is not expanded.
-    if (folder.find_first_of(L"*?") != std::wstring::npos) return names;
+    if (wildcardAt(folder) != std::wstring::npos) return names;
     WIN32_FIND_DATAW found{};
     HANDLE search =
         ::FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &found, FindExSearchNameMatch, nullptr, 0);
@@ -123,8 +136,9 @@ std::vector<std::string> arguments(int /*argc*/, char** /*argv*/, const Wildcard
     std::vector<std::string> result;
     bool program = true;
     for (const auto& arg : windows::splitCommandLine(::GetCommandLineW())) {
-        // "/?" alone asks for help (asksForHelp), whatever it would match.
-        const bool wildcard = !program && arg != L"/?" && arg.find_first_of(L"*?") != std::wstring::npos;
+        // "/?" and "-?" ask for help (asksForHelp), whatever they would match.
+        const bool wildcard =
+            !program && arg != L"/?" && arg != L"-?" && wildcardAt(arg) != std::wstring::npos;
         program = false;
         const auto matches = wildcard ? matchesOf(arg, keep) : std::vector<std::wstring>{};
         if (matches.empty()) {
@@ -136,7 +150,18 @@ std::vector<std::string> arguments(int /*argc*/, char** /*argv*/, const Wildcard
     return result;
 }
 
-bool asksForHelp(std::string_view word) { return word == "/?"; }
+bool asksForHelp(std::string_view word) { return word == "/?" || word == "-?"; }
+
+bool isUnmatchedWildcard(std::string_view word) {
+    return !asksForHelp(word) && wildcardAt(word) != std::string_view::npos;
+}
+
+bool looksLikeSwitch(const std::string& word) {
+    if (word.size() < 2 || word[0] != '/' || word.find_first_of("/\\", 1) != std::string::npos) return false;
+    std::wstring wide;
+    if (windows::widenPath(word, wide)) return false;
+    return ::GetFileAttributesW(wide.c_str()) == INVALID_FILE_ATTRIBUTES;
+}
 
 char shellQuote() { return '"'; }
 

@@ -67,6 +67,11 @@ std::error_code writeAllTo(HANDLE handle, const char* data, std::size_t size, st
 // new file for a moment right after it is written.
 std::error_code retryWhileHeld(const std::function<std::error_code()>& attempt);
 
+// The same for a file that is only read: only a program that shares it
+// with no reader (a sharing or lock violation) is waited for, since a
+// reader's denial is a lack of rights, which no wait mends.
+std::error_code retryWhileUnshared(const std::function<std::error_code()>& attempt);
+
 // An access denial can mean an open handle or a plain lack of rights. When
 // another program has the file at path open, the denial becomes the sharing
 // violation it really is, so that the message names the cause.

@@ -17,6 +17,7 @@
 #include "process.hpp"
 #include "scoped_temp_dir.hpp"
 #include "snapshots.hpp"
+#include "windows_helper.hpp"
 
 namespace fsnap {
 namespace {
@@ -58,6 +59,20 @@ TEST_F(HeldFiles, SourceOpenElsewhere) {
             EXPECT_EQ(listFolder("_a.txt"), Names{});
         }
     }
+}
+
+// A program that holds the source without sharing it for a second (a
+// scanner, a backup agent) is waited for, and the snapshot is taken once
+// it lets go.
+TEST_F(HeldFiles, SourceHeldForASecondIsWaitedFor) {
+    writeFile("a.txt", "being scanned");
+    test::Program holder(test::windowsHelper(), {"lock", "a.txt", "1000"});
+    ASSERT_EQ(holder.readLine(), "held");
+    const auto run = runFsnap({"a.txt"});
+    EXPECT_EQ(holder.wait(), 0);
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    test::expectOneSnapshot("a.txt", "being scanned");
 }
 
 }  // namespace

@@ -39,7 +39,7 @@ TEST_F(NamesAndOptions, ArgumentsKeepQuotesAndBackslashes) {
     }
 }
 
-// As Windows console programs do: "/?" alone is --help, whose last line
+// As Windows console programs do: "/?" is --help, whose last line
 // names the README beside fsnap.exe (Windows has no man page), and the hint
 // after a usage error quotes as cmd does.
 TEST_F(NamesAndOptions, HelpAndHintsAsOnWindows) {
@@ -50,6 +50,9 @@ TEST_F(NamesAndOptions, HelpAndHintsAsOnWindows) {
     EXPECT_EQ(asked.out, help.out);
     EXPECT_NE(help.out.find("See README.txt beside fsnap.exe"), std::string::npos) << help.out;
     EXPECT_EQ(help.out.find("fsnap(1)"), std::string::npos) << help.out;
+    // Its paths are written as cmd takes them.
+    EXPECT_NE(help.out.find("DIR\\_FILE\\YY.MM.DD.hh.mm.ss_FILE"), std::string::npos) << help.out;
+    EXPECT_EQ(help.out.find('/'), std::string::npos) << help.out;
 
     const auto refused = runFsnap({"--dry-run"});
     EXPECT_EQ(refused.exitCode, 1);
@@ -57,16 +60,56 @@ TEST_F(NamesAndOptions, HelpAndHintsAsOnWindows) {
               "fsnap: '--dry-run' goes only with '--prune' or '--restore'; to snapshot a file of that name: "
               "fsnap -- "
               "\"--dry-run\"\n");
-    // "/?" with other words is a name like any other.
-    const auto named = runFsnap({"/?", "a.txt"});
+    // "/?" and "-?" anywhere before "--" ask for help, whatever else is
+    // there, and even where a file would match them as wildcards.
+    test::writeFile("-a", "a file a wildcard -? would match");
+    for (const Names& args :
+         {Names{"-?"}, Names{"a.txt", "/?"}, Names{"--list", "-?", "a.txt"}, Names{"--prune", "2", "/?"}}) {
+        SCOPED_TRACE(args[args.size() - 1]);
+        const auto helped = runFsnap(args);
+        EXPECT_EQ(helped.exitCode, 0);
+        EXPECT_EQ(helped.err, "");
+        EXPECT_EQ(helped.out, help.out);
+    }
+    // After "--" it is a name like any other.
+    const auto named = runFsnap({"--", "/?"});
     EXPECT_EQ(named.exitCode, 1);
     EXPECT_EQ(named.out, "");
-    EXPECT_EQ(listFolder("."), Names{});
+    EXPECT_EQ(listFolder("."), Names{"-a"});
+}
+
+// An option written as other Windows programs write theirs ("/list") that
+// names no file is refused, before anything is done, with the option it
+// most likely means.
+TEST_F(NamesAndOptions, SlashOptionsPointToTheirDoubleDashForm) {
+    test::writeFile("a.txt", "a");
+    const struct {
+        Names args;
+        std::string err;
+    } cases[] = {
+        {{"/list", "a.txt"}, "fsnap: options start with --: did you mean '--list'?\n"},
+        {{"a.txt", "/help"}, "fsnap: options start with --: did you mean '--help'?\n"},
+        {{"/lsit"}, "fsnap: options start with --: did you mean '--list'?\n"},
+        {{"/recursive", "."}, "fsnap: options start with --: did you mean '--recursive'?\n"},
+        {{"/prune=3", "a.txt"}, "fsnap: options start with --: did you mean '--prune'?\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args[0]);
+        const auto run = runFsnap(c.args);
+        EXPECT_EQ(run.exitCode, 1);
+        EXPECT_EQ(run.out, "");
+        EXPECT_EQ(run.err, c.err);
+        EXPECT_EQ(listFolder("."), Names{"a.txt"});
+    }
+    // A word far from every option is a name, as before.
+    const auto run = runFsnap({"/zzzzzz-no-such-file"});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_TRUE(run.err.starts_with("fsnap: cannot read '\\zzzzzz-no-such-file': ")) << run.err;
 }
 
 // cmd leaves wildcards to the program: each argument with * or ? stands for
 // the names it matches, in order and with its folder part; one that matches
-// nothing stays as it was typed. A watch list's lines are names as written.
+// nothing is refused before anything is done. A watch list's lines are names as written.
 TEST_F(NamesAndOptions, WildcardsInArgumentsStandForTheNamesTheyMatch) {
     struct Case {
         const char* title;
@@ -81,7 +124,12 @@ TEST_F(NamesAndOptions, WildcardsInArgumentsStandForTheNamesTheyMatch) {
         {"in a folder", {"sub\\*.txt"}, {"sub/d.txt"}, 0, ""},
         {"after --", {"--", "b*"}, {"b.txt"}, 0, ""},
         {"beside a plain name", {"c.md", "a*"}, {"a.txt", "c.md"}, 0, ""},
-        {"matching nothing", {"*.none"}, {}, 1, "fsnap: cannot read '*.none': "},
+        {"matching nothing", {"*.none"}, {}, 1, "fsnap: no file matches '*.none'"},
+        {"matching nothing beside a name",
+         {"c.md", "--", "?.none"},
+         {},
+         1,
+         "fsnap: no file matches '?.none'"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.title);

@@ -130,6 +130,43 @@ TEST_F(Naming, Utf16WatchListWithBackslashes) {
     expectOneSnapshotAndClear("docs/_b.txt", "b.txt", "b");
 }
 
+// A path in the extended form "\\?\C:\..." names the file it names without
+// the prefix: it is taken, after "--" and from a watch list too, and listed
+// and compared alike (the paths shown keep the prefix as typed).
+TEST_F(Naming, ExtendedPathsNameTheSameFile) {
+    writeFile("a.txt", "a\n");
+    const std::string plain = utf8(fs::current_path()) + "\\a.txt";
+    const std::string extended = "\\\\?\\" + plain;
+    for (const Names& args : {Names{extended}, Names{"--", extended}}) {
+        SCOPED_TRACE(args[0]);
+        const auto run = runFsnap(args);
+        EXPECT_EQ(run.exitCode, 0) << run.err;
+        EXPECT_EQ(run.err, "");
+        expectOneSnapshotAndClear("_a.txt", "a.txt", "a\n");
+    }
+    writeFile("._", extended + "\r\n");
+    const auto listed = runFsnap({});
+    EXPECT_EQ(listed.exitCode, 0) << listed.err;
+    EXPECT_EQ(listed.out, "0 " + extended + "\n");
+    test::expectOneSnapshotIn("_a.txt", "a.txt", "a\n");
+
+    writeFile("a.txt", "b\n");
+    const auto withoutPrefix = [](std::string text) {
+        for (std::size_t at; (at = text.find("\\\\?\\")) != std::string::npos;) text.erase(at, 4);
+        return text;
+    };
+    for (const char* action : {"--list", "--diff"}) {
+        SCOPED_TRACE(action);
+        const auto asPlain = runFsnap({action, plain});
+        const auto asExtended = runFsnap({action, extended});
+        EXPECT_EQ(asExtended.exitCode, asPlain.exitCode);
+        EXPECT_NE(asPlain.out, "");
+        EXPECT_EQ(withoutPrefix(asExtended.out), asPlain.out);
+        EXPECT_EQ(asExtended.err, asPlain.err);
+    }
+    EXPECT_EQ(listFolder("."), (Names{"._", "_a.txt", "a.txt"}));
+}
+
 // The forms of a path that name a folder or a drive, not a file.
 TEST_F(Naming, WindowsFormsOfNoFileAreRefused) {
     fs::create_directory("docs");

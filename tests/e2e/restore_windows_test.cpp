@@ -111,5 +111,21 @@ TEST_F(RestoreOnWindows, ReadOnlyFileIsNotReplaced) {
     EXPECT_EQ(readFile("_a.txt/" + files[1]), "what the file holds now");
 }
 
+// A snapshot path typed in another letter case names the same file, which
+// keeps its own name: Windows would give a replaced file the case of the
+// name it is replaced by.
+TEST_F(RestoreOnWindows, FileKeepsItsOwnLetterCase) {
+    fs::rename("a.txt", "Mixed.txt");
+    fs::rename("_a.txt/" + older + "_a.txt", "_a.txt/" + older + "_mixed.txt");
+    fs::rename("_a.txt", "_mixed.txt");
+    const std::string typed = "_mixed.txt\\" + older + "_mixed.txt";
+
+    const auto run = runFsnap({"--restore", typed});
+
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(listFolder("."), (Names{"Mixed.txt", "_mixed.txt"}));
+    EXPECT_EQ(readFile("Mixed.txt"), "an older version");
+}
+
 }  // namespace
 }  // namespace fsnap

@@ -8,6 +8,8 @@
 //       opens PATH as a virus scanner does, sharing reading and writing but
 //       not its removal or renaming, prints "held", and closes it after
 //       MILLISECONDS
+//   fsnap_windows_helper lock PATH MILLISECONDS
+//       the same, sharing nothing, as a backup agent does
 //   fsnap_windows_helper pending FOLDER
 //       prepares the process as fsnap does, writes a pending file in FOLDER,
 //       prints "pending", and waits to be interrupted or killed
@@ -23,10 +25,10 @@ namespace {
 using namespace fsnap;
 
 // The tests give it ASCII paths only.
-int hold(const std::string& path, unsigned milliseconds) {
+int hold(const std::string& path, unsigned milliseconds, DWORD share) {
     const std::wstring wide(path.begin(), path.end());
-    const HANDLE handle = ::CreateFileW(wide.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                        nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    const HANDLE handle = ::CreateFileW(wide.c_str(), GENERIC_READ, share, nullptr, OPEN_EXISTING,
+                                        FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
         platform::writeOut("cannot open, error " + std::to_string(::GetLastError()) + "\n");
         return 2;
@@ -57,8 +59,10 @@ int pending(const std::string& folder) {
 int main(int argc, char** argv) {
     const std::vector<std::string> args(argv, argv + argc);
     if (args.size() == 4 && args[1] == "hold")
-        return hold(args[2], static_cast<unsigned>(std::stoul(args[3])));
+        return hold(args[2], static_cast<unsigned>(std::stoul(args[3])), FILE_SHARE_READ | FILE_SHARE_WRITE);
+    if (args.size() == 4 && args[1] == "lock")
+        return hold(args[2], static_cast<unsigned>(std::stoul(args[3])), 0);
     if (args.size() == 3 && args[1] == "pending") return pending(args[2]);
-    platform::writeErr("usage: fsnap_windows_helper hold PATH MS | pending FOLDER\n");
+    platform::writeErr("usage: fsnap_windows_helper hold|lock PATH MS | pending FOLDER\n");
     return 2;
 }
