@@ -16,7 +16,7 @@ namespace {
 
 using Action = Command::Action;
 
-enum class Takes { nothing, policy, seconds };
+enum class Takes { nothing, policy, seconds, pattern };
 
 struct Option {
     std::string_view word;
@@ -25,7 +25,7 @@ struct Option {
     std::optional<Action> action;
 };
 
-constexpr std::array<Option, 12> options{{
+constexpr std::array<Option, 14> options{{
     {"--list", Takes::nothing, Action::list},
     {"--diff", Takes::nothing, Action::diff},
     {"--restore", Takes::nothing, Action::restore},
@@ -38,6 +38,8 @@ constexpr std::array<Option, 12> options{{
     {"--settle", Takes::seconds, std::nullopt},
     {"--dry-run", Takes::nothing, std::nullopt},
     {"--recursive", Takes::nothing, std::nullopt},
+    {"--exclude", Takes::pattern, std::nullopt},
+    {"--no-ignore", Takes::nothing, std::nullopt},
 }};
 
 const Option* findOption(std::string_view word) {
@@ -76,7 +78,7 @@ bool goesWith(std::string_view modifier, Action action) {
     if (modifier == "--changed" || modifier == "--keep")
         return action == Action::snapshot || action == Action::watch;
     if (modifier == "--settle") return action == Action::watch;
-    if (modifier == "--recursive")
+    if (modifier == "--recursive" || modifier == "--exclude" || modifier == "--no-ignore")
         return action == Action::snapshot || action == Action::list || action == Action::diff ||
                action == Action::prune || action == Action::watch;
     return action == Action::prune;  // --dry-run
@@ -199,7 +201,9 @@ private:
             value = args_[next++];
             words.push_back(*value);
         }
-        if (!seen_.insert(std::string(name)).second) return refuse(UsageProblem::givenTwice, name, {}, words);
+        // --exclude adds a pattern each time it is given.
+        if (!seen_.insert(std::string(name)).second && name != "--exclude")
+            return refuse(UsageProblem::givenTwice, name, {}, words);
         if (option->action) {
             if (actionWord_) return refuse(UsageProblem::twoActions, name, *actionWord_, words);
             actionWord_ = std::string(name);
@@ -217,6 +221,11 @@ private:
                 if (name == "--changed") command_.changed = true;
                 if (name == "--dry-run") command_.dryRun = true;
                 if (name == "--recursive") command_.recursive = true;
+                if (name == "--no-ignore") command_.noIgnore = true;
+                return true;
+            case Takes::pattern:
+                if (value->empty()) return refuse(UsageProblem::notPattern, name, *value, words);
+                command_.excludes.push_back(*value);
                 return true;
             case Takes::policy: {
                 const auto policy = parsePolicy(*value);

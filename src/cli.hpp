@@ -33,6 +33,8 @@ struct Command {
     bool dryRun = false;                 // --dry-run (prune)
     bool recursive = false;              // --recursive (every action but restore)
     unsigned settleMilliseconds = 2000;  // --settle SECONDS (watch)
+    std::vector<std::string> excludes;   // each --exclude PATTERN (every action that walks a folder)
+    bool noIgnore = false;               // --no-ignore (every action that walks a folder)
     std::string error;                   // usageError: the whole line for standard error
     int errorStatus = 1;                 // usageError: the exit status (2 with --diff, as diff)
 };

@@ -167,7 +167,8 @@ using Action = Command::Action;
 std::string_view partnersOf(std::string_view modifier) {
     if (modifier == "--changed" || modifier == "--keep") return "taking snapshots or '--watch'";
     if (modifier == "--settle") return "'--watch'";
-    if (modifier == "--recursive") return "taking snapshots, '--list', '--diff', '--prune' or '--watch'";
+    if (modifier == "--recursive" || modifier == "--exclude" || modifier == "--no-ignore")
+        return "taking snapshots, '--list', '--diff', '--prune' or '--watch'";
     return "'--prune'";
 }
 
@@ -210,6 +211,10 @@ std::string usageProblemText(UsageProblem problem, std::string_view option, std:
         case UsageProblem::notSeconds:
             return "option " + quoteName(option) + ": " + quoteName(other) +
                    " is not a number of seconds from 0.1 to 3600 (such as 2 or 0.5)";
+        case UsageProblem::notPattern:
+            return "option " + quoteName(option) +
+                   ": an empty pattern leaves nothing out (give a line of an ignore file, such as '*.tmp' or "
+                   "build/)";
         case UsageProblem::wrongModifier:
             break;
     }
@@ -282,13 +287,24 @@ std::string_view usageText() {
            "  --recursive       a FILE that is a folder stands for every file under it\n"
            "                    (not with --restore); a watch-list line ending in \"/\"\n"
            "                    always does. Hidden entries, snapshot folders and\n"
-           "                    links inside it are passed by\n"
+           "                    links inside it are passed by, and so is what the\n"
+           "                    ignore files leave out (see below)\n"
+           "  --exclude PATTERN leave out what PATTERN matches in each folder walked,\n"
+           "                    as a line of a .fsnapignore at its top (repeatable)\n"
+           "  --no-ignore       read no ignore file or CACHEDIR.TAG and take editors'\n"
+           "                    backups (name~, #name#) too; --exclude still applies\n"
            "  --                end the options: every word after it is a FILE\n"
            "\n"
            "POLICY is a comma-separated list of terms, each keeping snapshots: N (the\n"
            "N newest), Nh, Nd, Nw, Nm, Ny (the newest of each of the last N hours,\n"
            "days, weeks, months, years that hold one). The newest snapshot is always\n"
            "kept. Example: --keep 10,24h,30d,12m,10y\n"
+           "\n"
+           "A folder's walk leaves out what its ignore files exclude, read as git\n"
+           "reads them: .gitignore and .fsnapignore in it and below it (.fsnapignore\n"
+           "wins), and in a git work tree those of the folders above it up to the\n"
+           "top and .git/info/exclude; folders holding a CACHEDIR.TAG; and editors'\n"
+           "backups. A FILE named directly is always taken; --no-ignore takes all.\n"
            "\n"
            "A snapshot's time is the moment its stamp names; every action orders\n"
            "snapshots and picks the newest by it.\n"
@@ -321,6 +337,10 @@ std::string watchListWriteLine(std::string_view path, const std::error_code& rea
 
 std::string folderReadLine(std::string_view folder, const std::error_code& reason) {
     return messageLine("cannot read folder " + quoteName(folder), reason);
+}
+
+std::string ignoreFileReadLine(std::string_view path, const std::error_code& reason) {
+    return messageLine("cannot read ignore file " + quoteName(path) + " (its rules are not applied)", reason);
 }
 
 std::string progressLine(std::size_t index, std::string_view name) {
@@ -447,6 +467,8 @@ std::string watchFailureLine(const WatchFailure& failure) {
             return watchListReadLine(failure.name, failure.error);
         case Kind::cannotReadFolder:
             return folderReadLine(failure.folder, failure.error);
+        case Kind::cannotReadIgnoreFile:
+            return ignoreFileReadLine(failure.folder, failure.error);
         case Kind::watchLimit:
             return "fsnap: cannot watch " + std::to_string(failure.count) + " folder" +
                    (failure.count == 1 ? "" : "s") + " under " + quoteName(failure.name) +

@@ -47,6 +47,7 @@ bool watch(const Command& command) {
     request.fromWatchList = command.names.empty();
     request.watchList = watchList;
     request.recursive = command.recursive;
+    request.ignore = ignoreSettingsOf(command);
     request.settle = std::chrono::milliseconds(command.settleMilliseconds);
     WatchCallbacks callbacks;
     callbacks.snapshot = [&command](const std::string& name, const SnapshotTarget& target) {

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "files/files.hpp"
+#include "files/ignore_files.hpp"
 
 namespace fsnap {
 
@@ -98,11 +99,12 @@ ListChange compareLists(const std::vector<std::string>& before, const std::vecto
 // Why a name is not being watched, or the watch ended.
 struct WatchFailure {
     enum class Kind {
-        refused,           // name names no file (error: why)
-        cannotWatch,       // name's folder cannot be watched, or went away (folder, error)
-        cannotReadList,    // the watch list cannot be read; what was watched stays (error)
-        cannotWait,        // the system's notifications failed: the watch ends (error)
-        cannotReadFolder,  // a folder under name cannot be read (folder, error)
+        refused,               // name names no file (error: why)
+        cannotWatch,           // name's folder cannot be watched, or went away (folder, error)
+        cannotReadList,        // the watch list cannot be read; what was watched stays (error)
+        cannotWait,            // the system's notifications failed: the watch ends (error)
+        cannotReadFolder,      // a folder under name cannot be read (folder, error)
+        cannotReadIgnoreFile,  // an ignore file under name cannot be read (folder: its path, error)
         watchLimit,  // count folders under name are not watched: the system's limit is reached (setting)
     };
     Kind kind;
@@ -131,6 +133,9 @@ struct WatchRequest {
     // A name that stands for the files under a folder (standsForFolder)
     // with --recursive; a watch-list line ending in a separator always.
     bool recursive = false;
+    // What the walks of those folders leave out; a change of an ignore file
+    // in a watched tree applies at once.
+    IgnoreSettings ignore;
     std::chrono::milliseconds settle{2000};
 };
 

@@ -105,6 +105,17 @@ TEST(CommandLine, OptionValues) {
     for (const char* action : {"--list", "--diff", "--watch", "--changed"})
         EXPECT_TRUE(read({"notes", action, "--recursive"}).recursive) << action;
 
+    // --exclude may be given again, each pattern kept in order.
+    const Command excluding =
+        read({"--exclude", "*.tmp", "notes", "--exclude=build/", "--no-ignore", "--list"});
+    EXPECT_EQ(excluding.action, Action::list) << excluding.error;
+    EXPECT_EQ(excluding.excludes, (std::vector<std::string>{"*.tmp", "build/"}));
+    EXPECT_TRUE(excluding.noIgnore);
+    EXPECT_FALSE(read({"notes"}).noIgnore);
+    for (const char* action : {"--watch", "--prune=3", "--diff"})
+        EXPECT_EQ(read({action, "--exclude", "x", "--no-ignore"}).action == Action::usageError, false)
+            << action;
+
     const struct {
         const char* seconds;
         unsigned milliseconds;
@@ -216,6 +227,21 @@ TEST(CommandLine, UsageErrors) {
         {{"--restore", "--recursive", "_a/69.01.01.00.00.00_a"},
          "fsnap: '--recursive' goes only with taking snapshots, '--list', '--diff', '--prune' or '--watch'; "
          "to snapshot a file of that name: fsnap -- '--recursive'\n"},
+        {{"--restore", "--exclude", "*.o", "_a/69.01.01.00.00.00_a"},
+         "fsnap: '--exclude' goes only with taking snapshots, '--list', '--diff', '--prune' or '--watch'; "
+         "to snapshot files of those names: fsnap -- '--exclude' '*.o'\n"},
+        {{"--restore", "--no-ignore", "_a/69.01.01.00.00.00_a"},
+         "fsnap: '--no-ignore' goes only with taking snapshots, '--list', '--diff', '--prune' or '--watch'; "
+         "to snapshot a file of that name: fsnap -- '--no-ignore'\n"},
+        {{"--no-ignore", "a", "--no-ignore"},
+         "fsnap: option '--no-ignore' is given twice; to snapshot a file of that name: fsnap -- "
+         "'--no-ignore'\n"},
+        {{"a", "--exclude"},
+         "fsnap: option '--exclude' needs a value; to snapshot a file of that name: fsnap -- '--exclude'\n"},
+        {{"a", "--exclude="},
+         "fsnap: option '--exclude': an empty pattern leaves nothing out (give a line of an ignore file, "
+         "such as "
+         "'*.tmp' or build/); to snapshot a file of that name: fsnap -- '--exclude='\n"},
         {{"--watch", "--dry-run"},
          "fsnap: '--dry-run' goes only with '--prune'; to snapshot a file of that name: fsnap -- "
          "'--dry-run'\n"},
