@@ -67,12 +67,15 @@ Paths gitPaths(const std::string& listing) {
     return paths;
 }
 
-// The files fsnap --diff --recursive FOLDER walks, none of which has a
+// The files fsnap --diff --recursive FOLDER... walks, none of which has a
 // snapshot: each is named in a line of its own on standard error.
-Paths walkedPaths(const std::string& folder, const std::string& cwd = ".") {
+Paths walkedPaths(const std::vector<std::string>& folders, const std::string& cwd) {
+    if (folders.empty()) return {};
     const fs::path back = fs::current_path();
     fs::current_path(cwd);
-    const auto run = runFsnap({"--diff", "--recursive", folder});
+    std::vector<std::string> args{"--diff", "--recursive", "--"};
+    args.insert(args.end(), folders.begin(), folders.end());
+    const auto run = runFsnap(args);
     fs::current_path(back);
     Paths paths;
     const std::string head = "fsnap: cannot compare '";
@@ -152,48 +155,77 @@ private:
 
 using IgnoreFilesLikeGit = test::InFreshFolder;
 
+// The trees are made in a few work trees, many to each, so that git and
+// fsnap run once for all the trees of a work tree: each tree is a folder
+// given, below the top's own .gitignore and info/exclude.
 TEST_F(IgnoreFilesLikeGit, AWalkTakesWhatGitListsAsUntrackedOnGeneratedTrees) {
     if (!hasGit()) GTEST_SKIP() << "needs git (Debian package git)";
     const std::string home = (fs::current_path() / "home").string();
     fs::create_directories(home);
-    int comparedBelow = 0;
-    for (unsigned seed = 1; seed <= 250; ++seed) {
-        SCOPED_TRACE("seed " + std::to_string(seed));
-        const fs::path top = fs::current_path() / ("tree" + std::to_string(seed));
-        TreeMaker maker(seed);
-        maker.make(top, 0);
+    constexpr unsigned workTrees = 5;
+    constexpr unsigned treesEach = 60;
+    std::size_t comparedBelow = 0;
+    for (unsigned w = 0; w < workTrees; ++w) {
+        SCOPED_TRACE("work tree " + std::to_string(w));
+        const fs::path top = fs::current_path() / ("work" + std::to_string(w));
+        fs::create_directories(top);
         const std::string inTop = "cd " + test::shellWord(top.string()) + " && ";
         // No template: a bare .git is all the test needs, and is made fast.
         ASSERT_EQ(runShell(inTop + git(home) + "init -q --template= .").status, 0);
-        if (seed % 3 == 0) {
-            fs::create_directories(top / ".git" / "info");
-            writeFile((top / ".git" / "info" / "exclude").string(), maker.ignoreText());
+        // Rules at the top, none of which leaves out a whole tree ("tN").
+        TreeMaker topMaker(1000 + w);
+        const auto topText = [&] {
+            std::string text = topMaker.ignoreText();
+            for (std::size_t at;
+                 (at = text.find("*\n")) != std::string::npos && (at == 0 || text[at - 1] == '\n');)
+                text.erase(at, 2);
+            return text;
+        };
+        fs::create_directories(top / ".git" / "info");
+        writeFile((top / ".git" / "info" / "exclude").string(), topText());
+        writeFile((top / ".gitignore").string(), topText());
+        std::vector<std::string> trees;
+        for (unsigned t = 0; t < treesEach; ++t) {
+            const std::string name = "t" + std::to_string(t);
+            TreeMaker maker(w * treesEach + t + 1);
+            maker.make(top / name, 0);
+            trees.push_back(name);
         }
         const Ran listed = runShell(inTop + git(home) + "ls-files -z --others --exclude-standard");
         ASSERT_EQ(listed.status, 0);
         const Paths expected = gitPaths(listed.out);
-        EXPECT_EQ(walkedPaths(".", top.string()), expected);
+        EXPECT_EQ(walkedPaths(trees, top.string()), expected);
 
-        // From a folder inside the work tree, the files above it rule too;
+        // From a folder inside a tree, the files above it rule too;
         // compared where git does not leave that folder out itself, which
         // a folder given never is.
-        for (const auto& name : folderNames) {
-            if (seed % 2 == 0) break;
-            if (!fs::is_directory(top / name)) continue;
-            if (runShell(inTop + git(home) + "check-ignore -q --no-index " + test::shellWord(name)).status ==
-                0)
-                break;
-            Paths below;
+        std::vector<std::string> inner;
+        std::string names;
+        for (const auto& tree : trees)
+            for (const auto& name : folderNames)
+                if (fs::is_directory(top / tree / name)) {
+                    inner.push_back(tree + "/" + name);
+                    names += inner.back() + '\n';
+                    break;
+                }
+        writeFile((top / ".git" / "inner").string(), names);
+        const Ran ignoredInner =
+            runShell(inTop + git(home) + "check-ignore --no-index --stdin <.git/inner | tr '\\n' '\\0'");
+        const Paths leftOut = gitPaths(ignoredInner.out);
+        std::vector<std::string> given;
+        Paths below;
+        for (const auto& folder : inner) {
+            if (leftOut.contains(folder)) continue;
+            given.push_back(folder);
             for (const auto& path : expected)
-                if (path.starts_with(name + "/")) below.insert(path.substr(name.size() + 1));
-            EXPECT_EQ(walkedPaths(".", (top / name).string()), below) << "under " << name;
-            ++comparedBelow;
-            break;
+                if (path.starts_with(folder + "/")) below.insert(path);
         }
+        comparedBelow += given.size();
+        EXPECT_EQ(walkedPaths(given, top.string()), below);
         fs::remove_all(top);
     }
     // The generator makes trees where a folder below the top is compared.
-    EXPECT_GT(comparedBelow, 30);
+    EXPECT_GT(comparedBelow, 50U);
 }
 
 // The README's line for info/exclude: after snapshots, git sees nothing new,
