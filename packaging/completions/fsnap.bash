@@ -14,7 +14,9 @@ _fsnap_options() {
   for word in "$@"; do typed[$word]=1; done
   # Each modifier and the actions it goes with ("snapshot": none typed).
   local -A partners=([--changed]="snapshot --watch" [--keep]="snapshot --watch" [--settle]="--watch"
-                     [--dry-run]="--prune" [--recursive]="snapshot --list --diff --prune --watch")
+                     [--dry-run]="--prune" [--recursive]="snapshot --list --diff --prune --watch"
+                     [--exclude]="snapshot --list --diff --prune --watch"
+                     [--no-ignore]="snapshot --list --diff --prune --watch")
   local actions=(--list --diff --restore --prune --watch --help --version)
   local fitting=() candidate modifier
   if [[ -n $action ]]; then
@@ -30,7 +32,7 @@ _fsnap_options() {
       [[ $candidate == snapshot ]] || echo "$candidate"
     done
   fi
-  for modifier in --changed --keep --settle --dry-run --recursive; do
+  for modifier in --changed --keep --settle --dry-run --recursive --exclude --no-ignore; do
     [[ -z ${typed[$modifier]} ]] || continue
     for candidate in "${fitting[@]}"; do
       if [[ " ${partners[$modifier]} " == *" $candidate "* ]]; then
@@ -79,11 +81,11 @@ _fsnap() {
     case $word in
       --) options_end=1; break ;;
       --list | --diff | --restore | --prune | --watch | --help | --version) action=$word ;;
-      --changed | --keep | --settle | --dry-run | --recursive) typed+=("$word") ;;
+      --changed | --keep | --settle | --dry-run | --recursive | --exclude | --no-ignore) typed+=("$word") ;;
       -*) ;;
       *) options_end=1; break ;;
     esac
-    [[ $word == --keep || $word == --prune || $word == --settle ]] && skip=1
+    [[ $word == --keep || $word == --prune || $word == --settle || $word == --exclude ]] && skip=1
   done
   COMPREPLY=()
   if [[ -n $skip ]]; then

@@ -13,7 +13,7 @@ function __fsnap_goes_with --argument-names modifier action
             test "$action" = --watch
         case --dry-run
             test "$action" = --prune
-        case --recursive
+        case --recursive --exclude --no-ignore
             contains -- $action snapshot --list --diff --prune --watch
     end
 end
@@ -35,7 +35,7 @@ function __fsnap_options --argument-names action
             test $candidate != snapshot; and echo $candidate
         end
     end
-    for modifier in --changed --keep --settle --dry-run --recursive
+    for modifier in --changed --keep --settle --dry-run --recursive --exclude --no-ignore
         contains -- $modifier $typed; and continue
         for candidate in $fitting
             if __fsnap_goes_with $modifier $candidate
@@ -86,14 +86,14 @@ function __fsnap_complete
                 break
             case --list --diff --restore --prune --watch --help --version
                 set action $word
-            case --changed --keep --settle --dry-run --recursive
+            case --changed --keep --settle --dry-run --recursive --exclude --no-ignore
                 set -a typed $word
             case '-*'
             case '*'
                 set options_end 1
                 break
         end
-        contains -- $word --keep --prune --settle; and set skip $word
+        contains -- $word --keep --prune --settle --exclude; and set skip $word
     end
     switch "$skip"
         case --keep --prune
@@ -101,6 +101,8 @@ function __fsnap_complete
             return
         case --settle
             echo 2
+            return
+        case --exclude
             return
     end
     contains -- "$action" --help --version; and return
