@@ -583,6 +583,11 @@ make_tree() {
 # mark that proves a file unchanged); eatmydata, where it is installed,
 # spares the setup a sync per snapshot.
 make_tree big "$tree_folders" 100
+# Ignore files at several levels, as a project has them; none leaves out a
+# file of the tree, so every file is still looked at.
+printf '*.o\nbuild/\n/dist\n' >big/.gitignore
+printf '!important.log\n' >big/.fsnapignore
+for ((d = 0; d < tree_folders; d += 10)); do printf '*.tmp\n!keep.tmp\n**/cache/\n' >"big/d$d/.gitignore"; done
 nomem=; command -v eatmydata >/dev/null && nomem=eatmydata
 $nomem "$fsnap" --recursive big >/dev/null
 sync
@@ -634,6 +639,28 @@ timed_rounds "$tree_rounds" "$log" "$change1000" \
 r_restore=$(ratio "$log" fsnap floor)
 row "1,000 files restored: --restore --at -r / cp -r + sync" "$(fmt "$(seconds "$log" fsnap)")" "$(fmt "$(seconds "$log" floor)")" "$(fmt "$r_restore" 2)" "$(spread "$log" fsnap floor)" "<= 2.0: $(verdict "$r_restore" 2.0)"
 rm -rf rest copy
+# A project with a node_modules-like folder of 50,000 files that its
+# .gitignore leaves out, beside 1,000 protected files: the walk costs no
+# more than a look at that folder's name, so an unchanged run is measured
+# against find over the protected files alone, and fsnap opens nothing in
+# the ignored folder.
+mkdir project
+make_tree project/src 10 100
+make_tree project/node_modules 500 100
+printf 'node_modules/\n' >project/.gitignore
+$nomem "$fsnap" --recursive project >/dev/null
+sync
+touch ref
+log="$work/tree_ignored.times"
+timed_rounds "$tree_rounds" "$log" "true" \
+  fsnap "$fsnap --changed --recursive project" \
+  find "find project/src -type f -newer ref"
+r_ignored=$(ratio "$log" fsnap find)
+row "1,000 files beside 50,000 ignored: --changed -r / find of 1,000" "$(fmt "$(seconds "$log" fsnap)")" "$(fmt "$(seconds "$log" find)")" "$(fmt "$r_ignored" 2)" "$(spread "$log" fsnap find)" "<= 3.0: $(verdict "$r_ignored" 3.0)"
+strace -f -e trace=open,openat,openat2,newfstatat,statx,lstat,stat -o "$work/ignored.strace" "$fsnap" --changed --recursive project >/dev/null
+looked_in=$(grep -c 'node_modules/' "$work/ignored.strace" || true)
+row "50,000 ignored files: calls on paths inside the ignored folder" "$looked_in" "" "" "" "0: $(verdict "$looked_in" 0)"
+rm -rf project
 # --list over 10,000 files with 10 snapshots each, against ls -lR.
 make_tree hist 100 100
 for ((d = 0; d < 100; d++)); do

@@ -17,7 +17,7 @@ namespace {
 
 using Action = Command::Action;
 
-enum class Takes { nothing, policy, seconds, when };
+enum class Takes { nothing, policy, seconds, when, pattern };
 
 struct Option {
     std::string_view word;
@@ -26,7 +26,7 @@ struct Option {
     std::optional<Action> action;
 };
 
-constexpr std::array<Option, 14> options{{
+constexpr std::array<Option, 16> options{{
     {"--list", Takes::nothing, Action::list},
     {"--diff", Takes::nothing, Action::diff},
     {"--restore", Takes::nothing, Action::restore},
@@ -41,6 +41,8 @@ constexpr std::array<Option, 14> options{{
     {"--recursive", Takes::nothing, std::nullopt},
     {"--status", Takes::nothing, Action::status},
     {"--at", Takes::when, std::nullopt},
+    {"--exclude", Takes::pattern, std::nullopt},
+    {"--no-ignore", Takes::nothing, std::nullopt},
 }};
 
 const Option* findOption(std::string_view word) {
@@ -79,7 +81,8 @@ bool goesWith(std::string_view modifier, Action action) {
     if (modifier == "--changed" || modifier == "--keep")
         return action == Action::snapshot || action == Action::watch;
     if (modifier == "--settle") return action == Action::watch;
-    if (modifier == "--recursive") return action != Action::help && action != Action::version;
+    if (modifier == "--recursive" || modifier == "--exclude" || modifier == "--no-ignore")
+        return action != Action::help && action != Action::version;
     if (modifier == "--at")
         return action == Action::list || action == Action::diff || action == Action::restore;
     return action == Action::prune || action == Action::restore;  // --dry-run
@@ -237,9 +240,10 @@ private:
             value = args_[next++];
             words.push_back(*value);
         }
-        // --at may come twice, for --diff to compare two moments.
+        // --at may come twice, for --diff to compare two moments; --exclude
+        // adds a pattern each time it is given.
         const bool again = !seen_.insert(std::string(name)).second;
-        if (again && (name != "--at" || command_.at.size() > 1))
+        if (again && name != "--exclude" && (name != "--at" || command_.at.size() > 1))
             return refuse(UsageProblem::givenTwice, name, {}, words);
         if (option->action) {
             if (actionWord_) return refuse(UsageProblem::twoActions, name, *actionWord_, words);
@@ -260,6 +264,11 @@ private:
                 if (name == "--changed") command_.changed = true;
                 if (name == "--dry-run") command_.dryRun = true;
                 if (name == "--recursive") command_.recursive = true;
+                if (name == "--no-ignore") command_.noIgnore = true;
+                return true;
+            case Takes::pattern:
+                if (value->empty()) return refuse(UsageProblem::notPattern, name, *value, words);
+                command_.excludes.push_back(*value);
                 return true;
             case Takes::policy: {
                 const auto policy = parsePolicy(*value);

@@ -37,6 +37,8 @@ struct Command {
     bool recursive = false;              // --recursive, -r (every action; restore only with --at)
     std::vector<std::int64_t> at;        // --at WHEN: the moments, seconds since 1970 (two with diff)
     unsigned settleMilliseconds = 2000;  // --settle SECONDS (watch)
+    std::vector<std::string> excludes;   // each --exclude PATTERN (every action that walks a folder)
+    bool noIgnore = false;               // --no-ignore (every action that walks a folder)
     std::string error;                   // usageError: the whole line for standard error
     int errorStatus = 1;                 // usageError: the exit status (2 with --diff, as diff)
 };

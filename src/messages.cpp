@@ -196,7 +196,7 @@ using Action = Command::Action;
 std::string_view partnersOf(std::string_view modifier) {
     if (modifier == "--changed" || modifier == "--keep") return "taking snapshots or '--watch'";
     if (modifier == "--settle") return "'--watch'";
-    if (modifier == "--recursive")
+    if (modifier == "--recursive" || modifier == "--exclude" || modifier == "--no-ignore")
         return "taking snapshots, '--list', '--diff', '--prune', '--watch', '--status' or '--restore --at'";
     if (modifier == "--at") return "'--list', '--diff' or '--restore'";
     if (modifier == "--dry-run") return "'--prune' or '--restore'";
@@ -250,6 +250,10 @@ std::string usageProblemText(UsageProblem problem, std::string_view option, std:
                    (problem == UsageProblem::futureWhen ? " lies in the future" : " is not a time") +
                    " (YYYY-MM-DD hh:mm[:ss], YYYY-MM-DD, hh:mm[:ss], a stamp YY.MM.DD.hh.mm.ss, or a span "
                    "back from now such as 90s, 30min, 2h, 3d, 1w)";
+        case UsageProblem::notPattern:
+            return "option " + quoteName(option) +
+                   ": an empty pattern leaves nothing out (give a line of an ignore file, such as '*.tmp' or "
+                   "build/)";
         case UsageProblem::wrongModifier:
             break;
     }
@@ -346,7 +350,12 @@ std::string_view usageText() {
            "  -r, --recursive   a FILE that is a folder stands for every file under it\n"
            "                    (--restore only with --at); a watch-list line ending\n"
            "                    in \"/\" always does. Hidden entries, snapshot folders\n"
-           "                    and links inside it are passed by\n"
+           "                    and links inside it are passed by, and so is what the\n"
+           "                    ignore files leave out (see below)\n"
+           "  --exclude PATTERN leave out what PATTERN matches in each folder walked,\n"
+           "                    as a line of a .fsnapignore at its top (repeatable)\n"
+           "  --no-ignore       read no ignore file or CACHEDIR.TAG and take editors'\n"
+           "                    backups (name~, #name#) too; --exclude still applies\n"
            "  --                end the options: every word after it is a FILE\n"
            "\n"
            "POLICY is a comma-separated list of terms, each keeping snapshots: N (the\n"
@@ -361,6 +370,12 @@ std::string_view usageText() {
            "a date YYYY-MM-DD (the end of that day), a time of day hh:mm[:ss] (the\n"
            "latest not after now), a stamp YY.MM.DD.hh.mm.ss, or a span back from now:\n"
            "Ns, Nmin, Nh, Nd or Nw (90min, 2h, 3d).\n"
+           "\n"
+           "A folder's walk leaves out what its ignore files exclude, read as git\n"
+           "reads them: .gitignore and .fsnapignore in it and below it (.fsnapignore\n"
+           "wins), and in a git work tree those of the folders above it up to the\n"
+           "top and .git/info/exclude; folders holding a CACHEDIR.TAG; and editors'\n"
+           "backups. A FILE named directly is always taken; --no-ignore takes all.\n"
            "\n"
            "A snapshot's time is the moment its stamp names; every action orders\n"
            "snapshots and picks the newest by it.\n"
@@ -399,6 +414,10 @@ std::string watchListWriteLine(std::string_view path, const std::error_code& rea
 
 std::string folderReadLine(std::string_view folder, const std::error_code& reason) {
     return messageLine("cannot read folder " + quoteName(folder), reason);
+}
+
+std::string ignoreFileReadLine(std::string_view path, const std::error_code& reason) {
+    return messageLine("cannot read ignore file " + quoteName(path) + " (its rules are not applied)", reason);
 }
 
 std::string progressLine(std::size_t index, std::string_view name) {
@@ -565,6 +584,8 @@ std::string watchFailureLine(const WatchFailure& failure) {
             return watchListReadLine(failure.name, failure.error);
         case Kind::cannotReadFolder:
             return folderReadLine(failure.folder, failure.error);
+        case Kind::cannotReadIgnoreFile:
+            return ignoreFileReadLine(failure.folder, failure.error);
         case Kind::watchLimit:
             return "fsnap: cannot watch " + std::to_string(failure.count) + " folder" +
                    (failure.count == 1 ? "" : "s") + " under " + quoteName(failure.name) +

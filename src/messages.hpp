@@ -72,6 +72,7 @@ enum class UsageProblem {
     notPolicy,      // option: its name; other: the value
     zeroCount,      // option: its name; other: the value, a policy with a count of 0
     notSeconds,     // option: its name; other: the value
+    notPattern,     // option: its name; other: the value, an empty pattern
     wrongModifier,  // option: the modifier, which goes not with the action
     notWhen,        // option: its name; other: the value, which no form of WHEN reads
     futureWhen,     // option: its name; other: the value, a moment after now
@@ -118,6 +119,9 @@ std::string watchListWriteLine(std::string_view path, const std::error_code& rea
 
 // The line reporting that a folder under a tree cannot be read.
 std::string folderReadLine(std::string_view folder, const std::error_code& reason);
+
+// The line that reports an ignore file a walk could not read.
+std::string ignoreFileReadLine(std::string_view path, const std::error_code& reason);
 
 // The progress line of watch-list entry number index, before its snapshot.
 std::string progressLine(std::size_t index, std::string_view name);

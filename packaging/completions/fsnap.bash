@@ -16,7 +16,9 @@ _fsnap_options() {
   local -A partners=([--changed]="snapshot --watch" [--keep]="snapshot --watch" [--settle]="--watch"
                      [--dry-run]="--prune --restore"
                      [--recursive]="snapshot --list --diff --restore --prune --watch --status"
-                     [--at]="--list --diff --restore")
+                     [--at]="--list --diff --restore"
+                     [--exclude]="snapshot --list --diff --restore --prune --watch --status"
+                     [--no-ignore]="snapshot --list --diff --restore --prune --watch --status")
   local actions=(--list --diff --restore --prune --watch --status --help --version)
   local fitting=() candidate modifier
   if [[ -n $action ]]; then
@@ -32,7 +34,7 @@ _fsnap_options() {
       [[ $candidate == snapshot ]] || echo "$candidate"
     done
   fi
-  for modifier in --changed --keep --settle --dry-run --recursive --at; do
+  for modifier in --changed --keep --settle --dry-run --recursive --at --exclude --no-ignore; do
     [[ -z ${typed[$modifier]} ]] || continue
     for candidate in "${fitting[@]}"; do
       if [[ " ${partners[$modifier]} " == *" $candidate "* ]]; then
@@ -81,12 +83,12 @@ _fsnap() {
     case $word in
       --) options_end=1; break ;;
       --list | --diff | --restore | --prune | --watch | --status | --help | --version) action=$word ;;
-      --changed | --keep | --settle | --dry-run | --recursive | --at) typed+=("$word") ;;
+      --changed | --keep | --settle | --dry-run | --recursive | --at | --exclude | --no-ignore) typed+=("$word") ;;
       -r) typed+=(--recursive) ;;
       -*) ;;
       *) options_end=1; break ;;
     esac
-    [[ $word == --keep || $word == --prune || $word == --settle || $word == --at ]] && skip=1
+    [[ $word == --keep || $word == --prune || $word == --settle || $word == --at || $word == --exclude ]] && skip=1
   done
   COMPREPLY=()
   if [[ -n $skip ]]; then

@@ -13,7 +13,7 @@ function __fsnap_goes_with --argument-names modifier action
             test "$action" = --watch
         case --dry-run
             contains -- $action --prune --restore
-        case --recursive
+        case --recursive --exclude --no-ignore
             contains -- $action snapshot --list --diff --restore --prune --watch --status
         case --at
             contains -- $action --list --diff --restore
@@ -37,7 +37,7 @@ function __fsnap_options --argument-names action
             test $candidate != snapshot; and echo $candidate
         end
     end
-    for modifier in --changed --keep --settle --dry-run --recursive --at
+    for modifier in --changed --keep --settle --dry-run --recursive --at --exclude --no-ignore
         contains -- $modifier $typed; and continue
         for candidate in $fitting
             if __fsnap_goes_with $modifier $candidate
@@ -88,7 +88,7 @@ function __fsnap_complete
                 break
             case --list --diff --restore --prune --watch --status --help --version
                 set action $word
-            case --changed --keep --settle --dry-run --recursive --at
+            case --changed --keep --settle --dry-run --recursive --at --exclude --no-ignore
                 set -a typed $word
             case -r
                 set -a typed --recursive
@@ -97,7 +97,7 @@ function __fsnap_complete
                 set options_end 1
                 break
         end
-        contains -- $word --keep --prune --settle --at; and set skip $word
+        contains -- $word --keep --prune --settle --at --exclude; and set skip $word
     end
     switch "$skip"
         case --keep --prune
@@ -109,6 +109,8 @@ function __fsnap_complete
         case --at
             # WHEN: a span back from now (also a date, a time of day or a stamp).
             printf '%s\n' 30min 2h 1d 1w
+            return
+        case --exclude
             return
     end
     contains -- "$action" --help --version; and return

@@ -42,6 +42,8 @@ bool namesOf(const Command& command, std::vector<std::string>& names) {
     return true;
 }
 
+IgnoreSettings ignoreSettingsOf(const Command& command) { return {!command.noIgnore, command.excludes}; }
+
 bool itemsOf(const Command& command, std::vector<Item>& items) {
     std::vector<std::string> names;
     bool ok = namesOf(command, names);
@@ -52,9 +54,10 @@ bool itemsOf(const Command& command, std::vector<Item>& items) {
             items.push_back({i, names[i], false, false});
             continue;
         }
-        Tree tree = walkTree(names[i]);
+        Tree tree = walkTree(names[i], ignoreSettingsOf(command));
         for (const auto& failure : tree.failures) {
-            report(folderReadLine(failure.folder, failure.error));
+            report(failure.ignoreFile ? ignoreFileReadLine(failure.folder, failure.error)
+                                      : folderReadLine(failure.folder, failure.error));
             ok = false;
         }
         for (auto& entry : tree.entries) items.push_back({i, std::move(entry.path), true, entry.deleted});

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "cli.hpp"
+#include "files/ignore_files.hpp"
 #include "files/prune.hpp"
 
 namespace fsnap::actions {
@@ -33,6 +34,9 @@ bool shown(std::string_view text, int goneStatus = 1);
 // when it gives none. False (reported) when the watch list cannot be read
 // whole; names then holds the lines read before the failure.
 bool namesOf(const Command& command, std::vector<std::string>& names);
+
+// What the command's walks leave out (--no-ignore, --exclude).
+IgnoreSettings ignoreSettingsOf(const Command& command);
 
 // One file an action works on: a name given or listed, or a file under a
 // folder such a name stands for.

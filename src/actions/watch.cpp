@@ -43,6 +43,7 @@ bool watch(const Command& command) {
     request.fromWatchList = command.names.empty();
     request.watchList = watchList;
     request.recursive = command.recursive;
+    request.ignore = ignoreSettingsOf(command);
     request.settle = std::chrono::milliseconds(command.settleMilliseconds);
     WatchCallbacks callbacks;
     request.keep = command.keep;

@@ -29,26 +29,38 @@ bool holdsSnapshotOf(const std::string& path, std::string_view name) {
 
 class Walk {
 public:
-    explicit Walk(const std::function<void(const std::string&)>& entering) : entering_(entering) {}
+    Walk(const IgnoreSettings& settings, const std::function<void(const std::string&)>& entering)
+        : settings_(settings), entering_(entering) {}
 
     // Depth first, without recursion: each folder's sub-folders go on a
-    // stack of folders still to visit.
-    Tree run(const std::string& top) {
-        std::vector<std::string> pending{top};
+    // stack of folders still to visit, with the rules in force above them.
+    Tree run(const std::string& top, const std::optional<IgnoreRules>& inherited) {
+        std::vector<Pending> pending{
+            {top, inherited ? *inherited : rulesAbove(top, settings_, ignoreFailures_)}};
+        bool atTop = !inherited;
         while (!pending.empty()) {
-            const std::string folder = std::move(pending.back());
+            const Pending folder = std::move(pending.back());
             pending.pop_back();
-            const std::vector<std::string> below = visit(folder);
+            const std::vector<Pending> below = visit(folder, atTop);
+            atTop = false;
             pending.insert(pending.end(), below.rbegin(), below.rend());
         }
+        for (auto& failure : ignoreFailures_)
+            tree_.failures.push_back({std::move(failure.path), failure.error, true});
         std::sort(tree_.entries.begin(), tree_.entries.end(),
                   [](const TreeEntry& a, const TreeEntry& b) { return a.path < b.path; });
         return std::move(tree_);
     }
 
 private:
-    // Takes in what folder holds; returns the sub-folders to visit.
-    std::vector<std::string> visit(const std::string& folder) {
+    struct Pending {
+        std::string folder;
+        IgnoreRules rules;  // in force above it
+    };
+
+    // Takes in what a folder holds; returns the sub-folders to visit.
+    std::vector<Pending> visit(const Pending& pending, bool atTop) {
+        const std::string& folder = pending.folder;
         if (entering_) entering_(folder);
         std::vector<platform::FolderEntry> entries;
         if (auto ec = platform::listFolder(
@@ -56,29 +68,36 @@ private:
             tree_.failures.push_back({folder, ec});
             return {};
         }
+        if (!atTop && isCacheFolder(folder, entries, settings_)) return {};
+        const IgnoreRules rules = rulesIn(folder, entries, atTop, pending.rules, settings_, ignoreFailures_);
         tree_.folders.push_back(folder);
+        tree_.rules.push_back(rules);
         // The names here, as the file system compares them, to tell a
         // snapshot folder by the file beside it.
         std::set<std::string> names;
         for (const auto& entry : entries) names.insert(platform::entryKey(entry.name));
-        std::vector<std::string> below;
+        std::vector<Pending> below;
         for (const auto& entry : entries) {
             if (hidden(entry.name)) continue;
             const std::string path = joinPath(folder, entry.name);
             switch (entry.state.kind) {
                 case platform::FileKind::regular:
-                    tree_.entries.push_back({path, folder, false});
+                    if (!ignored(rules, settings_, entry.name, false))
+                        tree_.entries.push_back({path, folder, false});
                     break;
                 case platform::FileKind::directory: {
                     const auto file = fileOfSnapshotFolder(entry.name);
                     if (file && names.contains(platform::entryKey(*file))) break;
                     if (file && holdsSnapshotOf(path, *file)) {
                         // The snapshots of a file that is gone: a hidden
-                        // file's history stays passed by, as the file is.
-                        if (!hidden(*file)) tree_.entries.push_back({joinPath(folder, *file), folder, true});
+                        // or ignored file's history stays passed by, as
+                        // the file is.
+                        if (!hidden(*file) && !ignored(rules, settings_, *file, false))
+                            tree_.entries.push_back({joinPath(folder, *file), folder, true});
                         break;
                     }
-                    below.push_back(path);
+                    if (!ignored(rules, settings_, entry.name, true))
+                        below.push_back({path, rules.below(entry.name)});
                     break;
                 }
                 default:
@@ -89,8 +108,10 @@ private:
         return below;
     }
 
+    const IgnoreSettings& settings_;
     const std::function<void(const std::string&)>& entering_;
     Tree tree_;
+    std::vector<IgnoreFailure> ignoreFailures_;
 };
 
 }  // namespace
@@ -123,8 +144,10 @@ std::string joinPath(std::string_view path, std::string_view name) {
     return joined;
 }
 
-Tree walkTree(const std::string& folder, const std::function<void(const std::string&)>& entering) {
-    return Walk(entering).run(folder);
+Tree walkTree(const std::string& folder, const IgnoreSettings& settings,
+              const std::function<void(const std::string&)>& entering,
+              const std::optional<IgnoreRules>& inherited) {
+    return Walk(settings, entering).run(folder, inherited);
 }
 
 }  // namespace fsnap

@@ -5,10 +5,13 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <system_error>
 #include <vector>
+
+#include "files/ignore_files.hpp"
 
 namespace fsnap {
 
@@ -28,6 +31,9 @@ struct TreeEntry {
 struct TreeFailure {
     std::string folder;
     std::error_code error;
+    // folder is the path of an ignore file that could not be read: the
+    // walk went on without its rules.
+    bool ignoreFile = false;
 };
 
 struct Tree {
@@ -35,6 +41,8 @@ struct Tree {
     std::vector<TreeEntry> entries;
     // Every folder walked, the top one first, as paths joined like entries'.
     std::vector<std::string> folders;
+    // The ignore rules in force in each of folders.
+    std::vector<IgnoreRules> rules;
     std::vector<TreeFailure> failures;
 };
 
@@ -64,8 +72,17 @@ std::string joinPath(std::string_view path, std::string_view name);
 // them; links, which are not followed; and anything that is not a plain
 // file or a folder. A snapshot folder whose file is gone gives a deleted
 // entry. A folder that cannot be read is one failure; the walk goes on.
+// Also passed by: what the ignore files leave out (ignored), and a folder
+// below the top that holds a CACHEDIR.TAG (isCacheFolder); a folder left
+// out is not looked into. The top is never left out itself. An ignore file
+// that cannot be read is a failure; the walk goes on without it.
 // entering, when given, is called with each folder just before it is
 // listed: a watch put on the folder there misses nothing made in it later.
-Tree walkTree(const std::string& folder, const std::function<void(const std::string&)>& entering = {});
+// inherited, when given, are the rules in force in folder as a folder found
+// below a top walked before: then none above it is read, no --exclude
+// added, and its own CACHEDIR.TAG counts.
+Tree walkTree(const std::string& folder, const IgnoreSettings& settings,
+              const std::function<void(const std::string&)>& entering = {},
+              const std::optional<IgnoreRules>& inherited = std::nullopt);
 
 }  // namespace fsnap

@@ -370,20 +370,37 @@ private:
     // file found is due after the settle time (a folder that came into the
     // tree); without, the caller snapshots the files. Folders that cannot be
     // read, or watched for the system's limit, are reported once.
-    void watchTree(const std::string& name, const std::string& top, bool schedule, std::int64_t now) {
+    // inherited: the rules in force in top, a folder that came into the
+    // tree (see walkTree). Returns what the walk found.
+    Tree watchTree(const std::string& name, const std::string& top, bool schedule, std::int64_t now,
+                   const std::optional<IgnoreRules>& inherited = std::nullopt) {
         std::size_t overLimit = 0;
         std::vector<std::pair<std::string, std::error_code>> unwatchable;
-        const Tree tree = walkTree(top, [&](const std::string& folder) {
-            if (auto ec = watcher_.add(folder, platform::FolderWatcher::Scope::tree)) {
-                if (platform::isWatchLimit(ec))
-                    ++overLimit;
-                else
-                    unwatchable.emplace_back(folder, ec);
-            }
-            treeFolders_[folder] = name;
-        });
+        std::vector<std::string> entered;
+        Tree tree = walkTree(
+            top, request_.ignore,
+            [&](const std::string& folder) {
+                entered.push_back(folder);
+                if (auto ec = watcher_.add(folder, platform::FolderWatcher::Scope::tree)) {
+                    if (platform::isWatchLimit(ec))
+                        ++overLimit;
+                    else
+                        unwatchable.emplace_back(folder, ec);
+                }
+                treeFolders_[folder] = name;
+            },
+            inherited);
+        // A folder the walk entered but left out (a cache folder) is not
+        // watched.
+        const std::set<std::string> walked(tree.folders.begin(), tree.folders.end());
+        for (const auto& folder : entered)
+            if (!walked.contains(folder)) forgetFolder(folder);
+        for (std::size_t i = 0; i < tree.folders.size(); ++i) folderRules_[tree.folders[i]] = tree.rules[i];
         for (const auto& failure : tree.failures) {
-            treeFolders_.erase(failure.folder);
+            if (failure.ignoreFile) {
+                callbacks_.failed({Kind::cannotReadIgnoreFile, name, failure.folder, failure.error, 0, {}});
+                continue;
+            }
             watcher_.remove(failure.folder);
             callbacks_.failed({Kind::cannotReadFolder, name, failure.folder, failure.error, 0, {}});
         }
@@ -397,6 +414,33 @@ private:
             if (entry.deleted || !watchTreeFile(name, entry.path, entry.folder)) continue;
             if (schedule) schedule_.changed(entry.path, now);
         }
+        return tree;
+    }
+
+    // A folder is watched no more, nor are the files in it.
+    void forgetFolder(const std::string& folder) {
+        watcher_.remove(folder);
+        for (const auto& key : table_.filesIn(folder)) unwatch(key);
+        treeFolders_.erase(folder);
+        folderRules_.erase(folder);
+    }
+
+    // An ignore file of name's tree changed: the tree is walked again, what
+    // it now takes is watched (a file new to it is due as a new file is),
+    // and what it now leaves out is watched no more.
+    void walkAgain(const std::string& name, std::int64_t now) {
+        const Tree tree = watchTree(name, name, true, now);
+        const std::set<std::string> folders(tree.folders.begin(), tree.folders.end());
+        std::set<std::string> files;
+        for (const auto& entry : tree.entries) files.insert(entry.path);
+        std::vector<std::string> gone;
+        for (const auto& [folder, owner] : treeFolders_)
+            if (owner == name && !folders.contains(folder)) gone.push_back(folder);
+        for (const auto& folder : gone) forgetFolder(folder);
+        std::vector<std::string> left;
+        for (const auto& [key, owner] : treeOwner_)
+            if (owner == name && !files.contains(key)) left.push_back(key);
+        for (const auto& key : left) unwatch(key);
     }
 
     // Watches the file at path, found in folder (a folder of name's tree).
@@ -417,13 +461,22 @@ private:
         const auto owner = treeFolders_.find(folder);
         if (owner == treeFolders_.end()) return;
         const std::string name = owner->second;
+        if (request_.ignore.readIgnoreFiles && decidesWhatIsLeftOut(entry)) {
+            walkAgain(name, now);
+            return;
+        }
+        const auto rules = folderRules_.find(folder);
+        if (rules == folderRules_.end()) return;
         const std::string path = joinPath(folder, entry);
         switch (walkedAs(folder, entry)) {
             case Walked::file:
+                if (ignored(rules->second, request_.ignore, entry, false)) break;
                 if (watchTreeFile(name, path, folder)) schedule_.changed(path, now);
                 break;
             case Walked::folder:
-                if (!treeFolders_.contains(path)) watchTree(name, path, true, now);
+                if (ignored(rules->second, request_.ignore, entry, true)) break;
+                if (!treeFolders_.contains(path))
+                    watchTree(name, path, true, now, rules->second.below(entry));
                 break;
             case Walked::passedBy:
                 break;
@@ -439,6 +492,7 @@ private:
             if (at->first == folder || at->first.starts_with(below)) {
                 watcher_.remove(at->first);
                 for (const auto& key : table_.filesIn(at->first)) unwatch(key);
+                folderRules_.erase(at->first);
                 at = treeFolders_.erase(at);
             } else {
                 ++at;
@@ -477,6 +531,7 @@ private:
     // the second of the last name one of them took.
     std::map<std::string, std::deque<std::unique_ptr<Capture>>> waiting_;
     std::map<std::string, std::int64_t> named_;
+    std::map<std::string, IgnoreRules> folderRules_;  // each folder of a tree -> the rules in force in it
 };
 
 }  // namespace

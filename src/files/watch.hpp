@@ -21,6 +21,7 @@
 #include "files/files.hpp"
 #include "files/policy.hpp"
 #include "files/take.hpp"
+#include "files/ignore_files.hpp"
 
 namespace fsnap {
 
@@ -100,11 +101,12 @@ ListChange compareLists(const std::vector<std::string>& before, const std::vecto
 // Why a name is not being watched, or the watch ended.
 struct WatchFailure {
     enum class Kind {
-        refused,           // name names no file (error: why)
-        cannotWatch,       // name's folder cannot be watched, or went away (folder, error)
-        cannotReadList,    // the watch list cannot be read; what was watched stays (error)
-        cannotWait,        // the system's notifications failed: the watch ends (error)
-        cannotReadFolder,  // a folder under name cannot be read (folder, error)
+        refused,               // name names no file (error: why)
+        cannotWatch,           // name's folder cannot be watched, or went away (folder, error)
+        cannotReadList,        // the watch list cannot be read; what was watched stays (error)
+        cannotWait,            // the system's notifications failed: the watch ends (error)
+        cannotReadFolder,      // a folder under name cannot be read (folder, error)
+        cannotReadIgnoreFile,  // an ignore file under name cannot be read (folder: its path, error)
         watchLimit,  // count folders under name are not watched: the system's limit is reached (setting)
     };
     Kind kind;
@@ -134,6 +136,9 @@ struct WatchRequest {
     // A name that stands for the files under a folder (standsForFolder)
     // with --recursive; a watch-list line ending in a separator always.
     bool recursive = false;
+    // What the walks of those folders leave out; a change of an ignore file
+    // in a watched tree applies at once.
+    IgnoreSettings ignore;
     std::chrono::milliseconds settle{2000};
     // What each file's history is thinned to after each snapshot.
     std::optional<Policy> keep;

@@ -47,4 +47,12 @@ std::error_code finalPath(const std::string& path, std::string& target) {
     return {};
 }
 
+std::error_code fullPath(const std::string& path, std::string& full) {
+    if (hasNul(path)) return invalidPath();
+    const std::unique_ptr<char, FreeMemory> resolved(::realpath(path.c_str(), nullptr));
+    if (!resolved) return lastError();
+    full = resolved.get();
+    return {};
+}
+
 }  // namespace fsnap::platform

@@ -29,6 +29,24 @@ std::error_code openEntry(const std::string& path, File& entry, bool& isLink) {
     return {};
 }
 
+// The full path of what path leads to, its links followed.
+std::error_code pathAtEnd(const std::string& path, std::string& target) {
+    File linked;
+    if (auto ec = openWith(path, 0, OPEN_EXISTING, linked, FILE_FLAG_BACKUP_SEMANTICS)) return ec;
+    std::wstring final(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD length = ::GetFinalPathNameByHandleW(
+            handleOf(linked), final.data(), static_cast<DWORD>(final.size()), FILE_NAME_NORMALIZED);
+        if (length == 0) return lastError();
+        // A buffer too small gives the size needed, the final NUL counted.
+        const bool fits = length < final.size();
+        final.resize(length);
+        if (fits) break;
+    }
+    target = utf16ToUtf8(final);
+    return {};
+}
+
 }  // namespace
 
 std::error_code stateOfEntry(const std::string& path, FileState& state) {
@@ -48,19 +66,17 @@ std::error_code finalPath(const std::string& path, std::string& target) {
         target = path;
         return {};
     }
-    File linked;
-    if (auto ec = openWith(path, 0, OPEN_EXISTING, linked, FILE_FLAG_BACKUP_SEMANTICS)) return ec;
-    std::wstring final(MAX_PATH, L'\0');
-    for (;;) {
-        const DWORD length = ::GetFinalPathNameByHandleW(
-            handleOf(linked), final.data(), static_cast<DWORD>(final.size()), FILE_NAME_NORMALIZED);
-        if (length == 0) return lastError();
-        // A buffer too small gives the size needed, the final NUL counted.
-        const bool fits = length < final.size();
-        final.resize(length);
-        if (fits) break;
-    }
-    target = utf16ToUtf8(final);
+    return pathAtEnd(path, target);
+}
+
+std::error_code fullPath(const std::string& path, std::string& full) {
+    if (auto ec = pathAtEnd(path, full)) return ec;
+    // Without the extended prefix, so that a path joined to it later may
+    // hold "/" and "..", which only the normal form resolves.
+    if (full.starts_with("\\\\?\\UNC\\"))
+        full = "\\\\" + full.substr(8);
+    else if (full.starts_with("\\\\?\\"))
+        full = full.substr(4);
     return {};
 }
 

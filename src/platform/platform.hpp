@@ -174,6 +174,10 @@ bool isDirectory(const std::string& path);
 // link that leads nowhere gives errc::no_such_file_or_directory.
 std::error_code finalPath(const std::string& path, std::string& target);
 
+// The full path of the folder at path, from the root, with no link and no
+// "." or ".." in it: where a walk looks for the folders above the one given.
+std::error_code fullPath(const std::string& path, std::string& full);
+
 // Removes a file (a link itself, not what it leads to). As POSIX's unlink,
 // a read-only file goes too: only a refusal of the removal itself fails.
 std::error_code removeFile(const std::string& path);

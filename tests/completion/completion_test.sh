@@ -23,7 +23,7 @@ touch notes.md a.txt ./-x.txt sub/b.txt _notes.md/junk \
   _a.txt/69.12.16.00.00.00_a.txt sub/_b.txt/69.01.01.00.00.00_b.txt sub/_b.txt/69.02.01.00.00.00_b.txt
 
 # What each line (ending in the word being completed) offers, in order.
-all_options='--list --diff --restore --prune --watch --status --help --version --changed --keep --settle --dry-run --recursive --at'
+all_options='--list --diff --restore --prune --watch --status --help --version --changed --keep --settle --dry-run --recursive --at --exclude --no-ignore'
 notes_newest_first='_notes.md/69.12.17.09.30.00_notes.md _notes.md/69.12.15.10.00.00_notes.md _notes.md/68.01.02.03.04.05_notes.md'
 cases=(
   "fsnap -|$all_options"
@@ -34,18 +34,19 @@ cases=(
   "fsnap --restore sub/|sub/_b.txt/69.02.01.00.00.00_b.txt sub/_b.txt/69.01.01.00.00.00_b.txt"
   "fsnap --keep |10,24h,30d,12m,10y"
   "fsnap --watch --prune |10,24h,30d,12m,10y"
-  "fsnap --changed -|--watch --keep --settle --recursive"
-  "fsnap --watch -|--changed --keep --settle --recursive"
-  "fsnap --prune 10 -|--dry-run --recursive"
-  "fsnap --settle 2 -|--watch --changed --keep --recursive"
+  "fsnap --changed -|--watch --keep --settle --recursive --exclude --no-ignore"
+  "fsnap --watch -|--changed --keep --settle --recursive --exclude --no-ignore"
+  "fsnap --prune 10 -|--dry-run --recursive --exclude --no-ignore"
+  "fsnap --settle 2 -|--watch --changed --keep --recursive --exclude --no-ignore"
   "fsnap --dry-run --keep 5 -|"
-  "fsnap --list -|--recursive --at"
-  "fsnap --recursive -|--list --diff --restore --prune --watch --status --changed --keep --settle --dry-run --at"
-  "fsnap -r -|--list --diff --restore --prune --watch --status --changed --keep --settle --dry-run --at"
-  "fsnap --restore -|--dry-run --recursive --at"
-  "fsnap --status -|--recursive"
+  "fsnap --list -|--recursive --at --exclude --no-ignore"
+  "fsnap --recursive -|--list --diff --restore --prune --watch --status --changed --keep --settle --dry-run --at --exclude --no-ignore"
+  "fsnap -r -|--list --diff --restore --prune --watch --status --changed --keep --settle --dry-run --at --exclude --no-ignore"
+  "fsnap --restore -|--dry-run --recursive --at --exclude --no-ignore"
+  "fsnap --status -|--recursive --exclude --no-ignore"
   "fsnap --diff --at |30min 2h 1d 1w"
-  "fsnap --at 2h -|--list --diff --restore --dry-run --recursive"
+  "fsnap --at 2h -|--list --diff --restore --dry-run --recursive --exclude --no-ignore"
+  "fsnap --exclude |"
   "fsnap --help -|"
   "fsnap --changed --list|"
   "fsnap no|notes.md"

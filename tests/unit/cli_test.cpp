@@ -113,6 +113,17 @@ TEST(CommandLine, OptionValues) {
     EXPECT_TRUE(read({"-r", "notes"}).recursive);
     EXPECT_FALSE(read({"--", "-r"}).recursive);
 
+    // --exclude may be given again, each pattern kept in order.
+    const Command excluding =
+        read({"--exclude", "*.tmp", "notes", "--exclude=build/", "--no-ignore", "--list"});
+    EXPECT_EQ(excluding.action, Action::list) << excluding.error;
+    EXPECT_EQ(excluding.excludes, (std::vector<std::string>{"*.tmp", "build/"}));
+    EXPECT_TRUE(excluding.noIgnore);
+    EXPECT_FALSE(read({"notes"}).noIgnore);
+    for (const char* action : {"--watch", "--prune=3", "--diff"})
+        EXPECT_EQ(read({action, "--exclude", "x", "--no-ignore"}).action == Action::usageError, false)
+            << action;
+
     const struct {
         const char* seconds;
         unsigned milliseconds;
@@ -235,6 +246,21 @@ TEST(CommandLine, UsageErrors) {
         {{"--list", "-r", "--recursive"},
          "fsnap: option '--recursive' is given twice; to snapshot a file of that name: fsnap -- "
          "'--recursive'\n"},
+        {{"--version", "--exclude", "*.o"},
+         "fsnap: '--exclude' goes only with taking snapshots, '--list', '--diff', '--prune', '--watch', "
+         "'--status' or '--restore --at'; to snapshot files of those names: fsnap -- '--exclude' '*.o'\n"},
+        {{"--version", "--no-ignore"},
+         "fsnap: '--no-ignore' goes only with taking snapshots, '--list', '--diff', '--prune', '--watch', "
+         "'--status' or '--restore --at'; to snapshot a file of that name: fsnap -- '--no-ignore'\n"},
+        {{"--no-ignore", "a", "--no-ignore"},
+         "fsnap: option '--no-ignore' is given twice; to snapshot a file of that name: fsnap -- "
+         "'--no-ignore'\n"},
+        {{"a", "--exclude"},
+         "fsnap: option '--exclude' needs a value; to snapshot a file of that name: fsnap -- '--exclude'\n"},
+        {{"a", "--exclude="},
+         "fsnap: option '--exclude': an empty pattern leaves nothing out (give a line of an ignore file, "
+         "such as "
+         "'*.tmp' or build/); to snapshot a file of that name: fsnap -- '--exclude='\n"},
         {{"--watch", "--dry-run"},
          "fsnap: '--dry-run' goes only with '--prune' or '--restore'; to snapshot a file of that name: fsnap "
          "-- "
