@@ -327,6 +327,20 @@ std::string progressLine(std::size_t index, std::string_view name) {
     return std::to_string(index) + " " + std::string(name) + "\n";
 }
 
+std::string runProgressText(std::size_t done, std::size_t total, std::uint64_t bytes) {
+    std::string text = "fsnap: " + std::to_string(done) + " of " + std::to_string(total) + " files";
+    // A run that copies nothing (a prune) shows no bytes.
+    if (bytes == 0) return text;
+    static constexpr const char* units[] = {"KiB", "MiB", "GiB", "TiB"};
+    std::string size = std::to_string(bytes) + " bytes";
+    // One decimal in the largest unit that leaves a whole part of at least 1.
+    for (std::size_t unit = 0; unit < 4 && bytes >= (std::uint64_t{1} << (10 * (unit + 1))); ++unit) {
+        const std::uint64_t tenths = bytes * 10 >> (10 * (unit + 1));
+        size = std::to_string(tenths / 10) + "." + std::to_string(tenths % 10) + " " + units[unit];
+    }
+    return text + ", " + size;
+}
+
 std::string snapshotMadeLine(std::string_view path) { return std::string(path) + "\n"; }
 
 std::string prunedLines(const SnapshotTarget& target, const PruneResult& result, bool dryRun,

@@ -3,6 +3,7 @@
 // with --dry-run, what would go).
 #include "actions/actions.hpp"
 #include "actions/common.hpp"
+#include "actions/progress.hpp"
 #include "messages.hpp"
 
 namespace fsnap::actions {
@@ -35,7 +36,11 @@ bool pruneOne(const std::string& name, const Command& command) {
 bool prune(const Command& command) {
     std::vector<Item> items;
     bool ok = itemsOf(command, items);
-    for (const auto& item : items) ok = pruneOne(item.name, command) && ok;
+    Progress running(items.size());
+    for (const auto& item : items) {
+        ok = pruneOne(item.name, command) && ok;
+        running.fileDone();
+    }
     return ok;
 }
 

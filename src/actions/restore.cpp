@@ -4,6 +4,7 @@
 #include "files/restore.hpp"
 #include "actions/actions.hpp"
 #include "actions/common.hpp"
+#include "actions/progress.hpp"
 #include "messages.hpp"
 
 namespace fsnap::actions {
@@ -23,7 +24,11 @@ bool restoreOne(const std::string& argument) {
 
 bool restore(const Command& command) {
     bool ok = true;
-    for (const auto& argument : command.names) ok = restoreOne(argument) && ok;
+    Progress running(command.names.size());
+    for (const auto& argument : command.names) {
+        ok = restoreOne(argument) && ok;
+        running.fileDone();
+    }
     return ok;
 }
 

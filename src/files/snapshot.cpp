@@ -99,7 +99,7 @@ public:
 
         platform::PendingFile pending;
         auto failure = writeAndName(pending, before, stamp);
-        if (!failure) return {replaced_ ? Kind::replaced : Kind::made, path_, {}};
+        if (!failure) return {replaced_ ? Kind::replaced : Kind::made, path_, {}, copied_};
         // Removed here rather than left to the destructor, so that a file
         // that cannot be removed is reported, not left behind in silence.
         failure->leftover = pending.discard();
@@ -173,7 +173,10 @@ private:
             if (auto ec = copyData(source_, pending.file())) return fail(sideOfCopyError(ec), ec);
             platform::FileState after;
             if (auto ec = platform::stateOf(source_, after)) return fail(Side::source, ec);
-            if (!sourceChanged(before, after)) return std::nullopt;
+            if (!sourceChanged(before, after)) {
+                copied_ = after.size;
+                return std::nullopt;
+            }
             before = after;
         }
         return fail(Side::other, Error::changedWhileCopying);
@@ -248,6 +251,7 @@ private:
     bool madeFolder_ = false;
     bool published_ = false;
     std::int64_t begun_ = 0;
+    std::uint64_t copied_ = 0;
 };
 
 SnapshotOutcome takeSnapshot(const SnapshotTarget& target, const SnapshotOptions& options) {

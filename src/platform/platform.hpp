@@ -349,6 +349,10 @@ std::string errorText(const std::error_code& ec);
 std::error_code writeOut(std::string_view text);
 std::error_code writeErr(std::string_view text);
 
+// Whether standard error is a terminal (a console window on Windows), where
+// a line rewritten in place shows a run's progress.
+bool errorIsTerminal();
+
 // Whether a failed write to standard output means that its reader has gone
 // away (fsnap ... | head -1): a closed pipe.
 bool readerGone(const std::error_code& ec);

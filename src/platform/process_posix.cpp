@@ -70,6 +70,8 @@ std::error_code writeOut(std::string_view text) { return writeText(STDOUT_FILENO
 
 std::error_code writeErr(std::string_view text) { return writeText(STDERR_FILENO, text); }
 
+bool errorIsTerminal() { return ::isatty(STDERR_FILENO) == 1; }
+
 bool readerGone(const std::error_code& ec) { return ec == std::errc::broken_pipe; }
 
 void endForGoneReader(int status) {

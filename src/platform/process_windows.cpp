@@ -149,6 +149,11 @@ std::error_code writeOut(std::string_view text) { return writeText(STD_OUTPUT_HA
 
 std::error_code writeErr(std::string_view text) { return writeText(STD_ERROR_HANDLE, text); }
 
+bool errorIsTerminal() {
+    DWORD mode = 0;
+    return ::GetConsoleMode(::GetStdHandle(STD_ERROR_HANDLE), &mode) != 0;
+}
+
 bool readerGone(const std::error_code& ec) {
     return ec == systemError(ERROR_NO_DATA) || ec == systemError(ERROR_BROKEN_PIPE);
 }
