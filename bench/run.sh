@@ -36,7 +36,8 @@ diff_rounds=${DIFF_ROUNDS:-11}
 watch_saves=${WATCH_SAVES:-200}
 tree_rounds=${TREE_ROUNDS:-5}
 tree_folders=${TREE_FOLDERS:-1000}
-parts=" ${PARTS:-large clone list sparse history changed prune diff watch tree} "
+many_rounds=${MANY_ROUNDS:-3}
+parts=" ${PARTS:-large clone list sparse history changed prune diff watch tree many} "
 part() { [[ $parts == *" $1 "* ]]; }
 
 # --- tools ------------------------------------------------------------------
@@ -720,6 +721,65 @@ row "--watch -r, $folders folders: start / find -type d" "$(fmt "$(seconds "$log
 row "--watch -r, $folders folders: RSS (KiB) / CPU idle 5 s (ticks)" "$tree_rss" "$tree_idle" "" "" "<= 65536, 0: $(awk -v a="$tree_rss" -v b="$tree_idle" 'BEGIN { print (a <= 65536 && b == 0) ? "met" : "MISSED" }')"
 cd "$work"
 rm -rf tree
+fi
+
+# --- many files at once: a first snapshot of a tree, and one of every file --
+# 10,000 files of 2 KiB in 100 folders. Each round starts from fresh,
+# identical trees with everything on disk; fsnap's snapshots are durable when
+# it ends, so the other side is cp -r followed by sync.
+if part many; then
+cd "$work"
+mkdir many
+cd many
+# many_tree DIR FOLDERS FILES: FOLDERS folders of FILES files of 2 KiB.
+many_tree() {
+  local d
+  mkdir "$1"
+  for ((d = 0; d < $2; d++)); do mkdir "$1/d$d"; done
+  awk -v top="$1" -v folders="$2" -v files="$3" 'BEGIN {
+    line = sprintf("%063d\n", 0); block = ""
+    for (k = 0; k < 32; k++) block = block line
+    for (d = 0; d < folders; d++) for (i = 0; i < files; i++) {
+      f = top "/d" d "/f" i; printf "%s", block > f; close(f) } }'
+}
+many_tree src 100 100
+log="$work/many_first.times"
+timed_rounds "$many_rounds" "$log" "rm -rf t c; cp -r src t; sync" \
+  fsnap "$fsnap --recursive t" \
+  cp "cp -r src c && sync"
+r_first=$(ratio "$log" fsnap cp)
+row "10,000 files of 2 KiB: first --recursive / cp -r + sync" "$(fmt "$(seconds "$log" fsnap)")" "$(fmt "$(seconds "$log" cp)")" "$(fmt "$r_first" 2)" "$(spread "$log" fsnap cp)" "<= 2.0: $(verdict "$r_first" 2.0)"
+ratios "$log" fsnap cp | awk '{ printf "  round %d: %.2f\n", NR, $1 }' >&2
+# Every file changed since its snapshot: --changed takes all of them again.
+rm -rf t c
+cp -r src t
+"$fsnap" --recursive t >/dev/null
+change_all="rm -rf c; find t -name 'f*' -type f -not -path '*/_*' -exec sh -c 'for f; do echo x >>\"\$f\"; done' sh {} +; sync"
+log="$work/many_changed.times"
+timed_rounds "$many_rounds" "$log" "$change_all" \
+  fsnap "$fsnap --changed --recursive t" \
+  cp "cp -r src c && sync"
+r_changed=$(ratio "$log" fsnap cp)
+row "10,000 files, all changed: --changed -r / cp -r + sync" "$(fmt "$(seconds "$log" fsnap)")" "$(fmt "$(seconds "$log" cp)")" "$(fmt "$r_changed" 2)" "$(spread "$log" fsnap cp)" "<= 2.0: $(verdict "$r_changed" 2.0)"
+ratios "$log" fsnap cp | awk '{ printf "  round %d: %.2f\n", NR, $1 }' >&2
+rm -rf t c
+# Peak memory of a first snapshot of 1,000 and of 10,000 files.
+many_tree small 10 100
+rss_1k=$(/usr/bin/time -f %M "$fsnap" --recursive small 2>&1 >/dev/null | tail -1)
+rm -rf small
+cp -r src t
+rss_10k=$(/usr/bin/time -f %M "$fsnap" --recursive t 2>&1 >/dev/null | tail -1)
+rm -rf t
+row "peak RSS (KiB): first --recursive of 10,000 / 1,000 files" "$rss_10k" "$rss_1k" "" "" "<= 65536: $(verdict "$rss_10k" 65536)"
+# The syncs a file costs: fsync, fdatasync and syncfs calls of a first
+# snapshot of 1,000 files, per file.
+many_tree small 10 100
+strace -f -c -o "$work/many.strace" -e trace=fsync,fdatasync,syncfs "$fsnap" --recursive small >/dev/null
+syncs=$(awk '$NF ~ /^(fsync|fdatasync|syncfs)$/ { n += $(NF - 1) } END { print n + 0 }' "$work/many.strace")
+row "first --recursive of 1,000 files: syncs per file" "$(fmt "$(awk -v n="$syncs" 'BEGIN { print n / 1000 }')" 2)" "" "" "" "(fsync, fdatasync, syncfs)"
+rm -rf small
+cd "$work"
+rm -rf many
 fi
 
 # --- the table, and every run's time for a closer look ----------------------

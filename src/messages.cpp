@@ -61,7 +61,7 @@ std::string escapedName(std::string_view name) {
 // output goes to a terminal, and as it is for a file or a pipe, so that a
 // script reads the exact name.
 std::string outputName(std::string_view name) {
-    static const bool terminal = platform::outputIsTerminal();
+    static const bool terminal = platform::isTerminal(platform::Stream::output);
     return terminal ? escapedName(name) : std::string(name);
 }
 
@@ -425,6 +425,20 @@ std::string progressLine(std::size_t index, std::string_view name) {
 }
 
 std::string snapshotMadeLine(std::string_view path) { return outputName(path) + "\n"; }
+
+std::string runProgressText(std::size_t done, std::size_t total, std::uint64_t bytes) {
+    std::string text = "fsnap: " + std::to_string(done) + " of " + std::to_string(total) + " files";
+    // A run that copies nothing (a prune) shows no bytes.
+    if (bytes == 0) return text;
+    static constexpr const char* units[] = {"KiB", "MiB", "GiB", "TiB"};
+    std::string size = std::to_string(bytes) + " bytes";
+    // One decimal in the largest unit that leaves a whole part of at least 1.
+    for (std::size_t unit = 0; unit < 4 && bytes >= (std::uint64_t{1} << (10 * (unit + 1))); ++unit) {
+        const std::uint64_t tenths = bytes * 10 >> (10 * (unit + 1));
+        size = std::to_string(tenths / 10) + "." + std::to_string(tenths % 10) + " " + units[unit];
+    }
+    return text + ", " + size;
+}
 
 std::string prunedLines(const SnapshotTarget& target, const PruneResult& result, bool dryRun,
                         std::string& failures) {

@@ -126,6 +126,11 @@ std::string ignoreFileReadLine(std::string_view path, const std::error_code& rea
 // The progress line of watch-list entry number index, before its snapshot.
 std::string progressLine(std::size_t index, std::string_view name);
 
+// The text of the progress line shown on a terminal while a run works
+// through many files: how many of all are done, and the bytes copied so far
+// (none shown when none were).
+std::string runProgressText(std::size_t done, std::size_t total, std::uint64_t bytes);
+
 // The line --watch prints for a snapshot it made.
 std::string snapshotMadeLine(std::string_view path);
 

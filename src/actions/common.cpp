@@ -2,15 +2,20 @@
 // What the actions share: the default names and the output streams.
 #include "actions/common.hpp"
 
+#include "actions/progress.hpp"
 #include "files/tree.hpp"
 #include "messages.hpp"
 #include "platform/platform.hpp"
 
 namespace fsnap::actions {
 
-void report(const std::string& lines) { platform::writeErr(lines); }
+void report(const std::string& lines) {
+    clearProgress();
+    platform::writeErr(lines);
+}
 
 bool printed(std::string_view text) {
+    clearProgress();
     if (auto ec = platform::writeOut(text)) {
         if (platform::readerGone(ec)) return true;
         report(outputFailureLine(ec));
@@ -20,6 +25,7 @@ bool printed(std::string_view text) {
 }
 
 bool shown(std::string_view text, int goneStatus) {
+    clearProgress();
     if (auto ec = platform::writeOut(text)) {
         if (platform::readerGone(ec)) platform::endForGoneReader(goneStatus);
         report(outputFailureLine(ec));

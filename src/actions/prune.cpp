@@ -3,6 +3,7 @@
 // with --dry-run, what would go).
 #include "actions/actions.hpp"
 #include "actions/common.hpp"
+#include "actions/progress.hpp"
 #include "messages.hpp"
 
 namespace fsnap::actions {
@@ -35,6 +36,7 @@ bool reportPruned(const std::string& name, const PruneOutcome& outcome, const Co
 bool prune(const Command& command) {
     std::vector<Item> items;
     bool ok = itemsOf(command, items);
+    Progress running(items.size());
     // The files that one name given stands for are weighed together against
     // the policy's size.
     for (std::size_t first = 0; first < items.size();) {
@@ -43,8 +45,10 @@ bool prune(const Command& command) {
         std::vector<std::string> names;
         for (std::size_t i = first; i < end; ++i) names.push_back(items[i].name);
         const auto outcomes = pruneHistoriesOf(names, command.prune, {command.dryRun, {}});
-        for (std::size_t i = 0; i < names.size(); ++i)
+        for (std::size_t i = 0; i < names.size(); ++i) {
             ok = reportPruned(names[i], outcomes[i], command) && ok;
+            running.fileDone();
+        }
         first = end;
     }
     return ok;

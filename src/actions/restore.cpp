@@ -4,6 +4,7 @@
 #include "files/restore.hpp"
 #include "actions/actions.hpp"
 #include "actions/common.hpp"
+#include "actions/progress.hpp"
 #include "files/restore_at.hpp"
 #include "messages.hpp"
 
@@ -49,11 +50,19 @@ bool restore(const Command& command) {
     if (!command.at.empty()) {
         std::vector<Item> items;
         bool ok = itemsOf(command, items);
-        for (const auto& item : items) ok = restoreOneAt(item.name, command.at.front(), command.dryRun) && ok;
+        Progress running(items.size());
+        for (const auto& item : items) {
+            ok = restoreOneAt(item.name, command.at.front(), command.dryRun) && ok;
+            running.fileDone();
+        }
         return ok;
     }
     bool ok = true;
-    for (const auto& argument : command.names) ok = restoreOne(argument) && ok;
+    Progress running(command.names.size());
+    for (const auto& argument : command.names) {
+        ok = restoreOne(argument) && ok;
+        running.fileDone();
+    }
     return ok;
 }
 

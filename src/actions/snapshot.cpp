@@ -1,8 +1,11 @@
 // SPDX-License-Identifier: MIT
 // Taking snapshots: of each name given, or of every watch-list entry with
 // its progress line first; and init, which makes the watch list.
+#include <algorithm>
+
 #include "actions/actions.hpp"
 #include "actions/common.hpp"
+#include "actions/progress.hpp"
 #include "files/take.hpp"
 #include "messages.hpp"
 #include "platform/platform.hpp"
@@ -14,7 +17,8 @@ namespace {
 // false when anything failed. progress is the list mode's line for it,
 // printed before the copy; with --changed only when a copy is needed, so
 // that a run that finds nothing changed prints nothing.
-bool snapshotOne(const std::string& name, const Command& command, const std::string& progress) {
+bool snapshotOne(const std::string& name, const Command& command, const std::string& progress,
+                 Progress& running) {
     // With --changed a snapshot adds to the history only: like --watch's, it
     // replaces none, so that a scheduled run in the same second as another
     // run's snapshot (a --watch beside it) never drops that version.
@@ -22,11 +26,14 @@ bool snapshotOne(const std::string& name, const Command& command, const std::str
     // Progress goes out in one unbuffered write before the copy starts, with
     // the name as written; a reader that went away is no reason to stop.
     const auto showProgress = [&] {
-        if (!progress.empty()) platform::writeOut(progress);
+        if (progress.empty()) return;
+        clearProgress();
+        platform::writeOut(progress);
     };
     if (!command.changed) showProgress();
     if (take.copyNeeded() && command.changed) showProgress();
     const TakeOutcome outcome = take.finish();
+    running.fileDone(outcome.snapshot.bytes);
     if (outcome.refused) {
         report(refusedNameLine(Refused::snapshot, name, outcome.refused));
         return false;
@@ -64,6 +71,8 @@ bool snapshot(const Command& command) {
     std::vector<Item> items;
     bool ok = itemsOf(command, items);
     const bool fromList = command.names.empty();
+    Progress running(static_cast<std::size_t>(
+        std::count_if(items.begin(), items.end(), [](const Item& item) { return !item.deleted; })));
     for (const auto& item : items) {
         // A file that is gone has nothing to snapshot; --keep still thins
         // what is left of it.
@@ -71,9 +80,9 @@ bool snapshot(const Command& command) {
             if (command.keep) ok = keepDeleted(item.name, *command.keep) && ok;
             continue;
         }
-        ok =
-            snapshotOne(item.name, command, fromList ? progressLine(item.entry, item.name) : std::string()) &&
-            ok;
+        ok = snapshotOne(item.name, command, fromList ? progressLine(item.entry, item.name) : std::string(),
+                         running) &&
+             ok;
     }
     return ok;
 }

@@ -111,6 +111,8 @@ struct SnapshotOutcome {
     // The snapshot made or replaced; when skipped, the newest snapshot.
     std::string path;
     SnapshotFailure failure{};
+    // The bytes copied into a snapshot made or replaced.
+    std::uint64_t bytes = 0;
 };
 
 struct SnapshotOptions {

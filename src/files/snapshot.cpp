@@ -146,7 +146,7 @@ public:
             if (auto ec = platform::syncDirectory(target_.folder)) failure = fail(Side::write, ec);
         if (failure) return discarded(*failure);
         if (!published_) return std::nullopt;
-        return SnapshotOutcome{replaced_ ? Kind::replaced : Kind::made, path_, {}};
+        return SnapshotOutcome{replaced_ ? Kind::replaced : Kind::made, path_, {}, captured_.size};
     }
 
     // The second whose name the snapshot takes first, or then a later free

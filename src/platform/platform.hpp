@@ -372,9 +372,13 @@ std::string errorText(const std::error_code& ec);
 std::error_code writeOut(std::string_view text);
 std::error_code writeErr(std::string_view text);
 
-// Whether standard output goes to a terminal (a console on Windows), where
-// the bytes of a name could drive it, rather than to a file or a pipe.
-bool outputIsTerminal();
+// The two streams fsnap writes to.
+enum class Stream { output, error };
+
+// Whether stream goes to a terminal (a console on Windows) rather than to a
+// file or a pipe: there the bytes of a name could drive it, and a line
+// rewritten in place can show a run's progress.
+bool isTerminal(Stream stream);
 
 // Whether a failed write to standard output means that its reader has gone
 // away (fsnap ... | head -1): a closed pipe.

@@ -74,7 +74,9 @@ std::error_code writeOut(std::string_view text) { return writeText(STDOUT_FILENO
 
 std::error_code writeErr(std::string_view text) { return writeText(STDERR_FILENO, text); }
 
-bool outputIsTerminal() { return ::isatty(STDOUT_FILENO) == 1; }
+bool isTerminal(Stream stream) {
+    return ::isatty(stream == Stream::output ? STDOUT_FILENO : STDERR_FILENO) == 1;
+}
 
 bool readerGone(const std::error_code& ec) { return ec == std::errc::broken_pipe; }
 

@@ -174,9 +174,10 @@ std::error_code writeOut(std::string_view text) { return writeText(STD_OUTPUT_HA
 
 std::error_code writeErr(std::string_view text) { return writeText(STD_ERROR_HANDLE, text); }
 
-bool outputIsTerminal() {
+bool isTerminal(Stream stream) {
     DWORD mode = 0;
-    return ::GetConsoleMode(::GetStdHandle(STD_OUTPUT_HANDLE), &mode) != 0;
+    return ::GetConsoleMode(::GetStdHandle(stream == Stream::output ? STD_OUTPUT_HANDLE : STD_ERROR_HANDLE),
+                            &mode) != 0;
 }
 
 bool readerGone(const std::error_code& ec) {

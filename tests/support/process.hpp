@@ -22,6 +22,10 @@ struct RunOptions {
     unsigned long long fileSizeLimit = 0;
     // The child's umask; -1 keeps the test's own (POSIX only).
     int umask = -1;
+    // Give the child a terminal (a pseudo-terminal in raw mode) as standard
+    // error instead of a pipe; what it writes there comes back in err
+    // (POSIX only).
+    bool errorOnTerminal = false;
     // How long the child may run before it is taken as hung: it is then
     // killed, and the test fails saying so.
     unsigned runLimitSeconds = 60;

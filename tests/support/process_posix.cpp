@@ -6,6 +6,7 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -32,10 +33,27 @@ struct Child {
     int fds[2] = {-1, -1};  // standard output, standard error
 };
 
+// A pseudo-terminal in raw mode (no LF turned into CR LF), as ends[0] (the
+// side the test reads) and ends[1] (the terminal the child writes to).
+void openTerminal(int (&ends)[2]) {
+    ends[0] = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    check(ends[0] != -1 && ::grantpt(ends[0]) == 0 && ::unlockpt(ends[0]) == 0, "posix_openpt");
+    ends[1] = ::open(::ptsname(ends[0]), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    check(ends[1] != -1, "open of the terminal");
+    termios mode{};
+    check(::tcgetattr(ends[1], &mode) == 0, "tcgetattr");
+    ::cfmakeraw(&mode);
+    check(::tcsetattr(ends[1], TCSANOW, &mode) == 0, "tcsetattr");
+}
+
 Child startFsnap(const std::vector<std::string>& args, const RunOptions& options) {
     int outPipe[2];
     int errPipe[2];
-    check(::pipe2(outPipe, O_CLOEXEC) == 0 && ::pipe2(errPipe, O_CLOEXEC) == 0, "pipe");
+    check(::pipe2(outPipe, O_CLOEXEC) == 0, "pipe");
+    if (options.errorOnTerminal)
+        openTerminal(errPipe);
+    else
+        check(::pipe2(errPipe, O_CLOEXEC) == 0, "pipe");
     // A reader that is gone before the child writes a byte.
     if (options.closedStdout) {
         ::close(outPipe[0]);

@@ -112,3 +112,28 @@ TEST(SnapshotFailureLine, NamesTheSideThatFailed) {
 
 }  // namespace
 }  // namespace fsnap
+
+namespace fsnap {
+namespace {
+
+TEST(RunProgressText, CountsFilesAndShowsBytesInTheLargestWholeUnit) {
+    const struct {
+        std::size_t done, total;
+        std::uint64_t bytes;
+        const char* text;
+    } cases[] = {
+        {0, 2, 0, "fsnap: 0 of 2 files"},
+        {1, 3, 1000, "fsnap: 1 of 3 files, 1000 bytes"},
+        {2, 3, 1023, "fsnap: 2 of 3 files, 1023 bytes"},
+        {2, 3, 1024, "fsnap: 2 of 3 files, 1.0 KiB"},
+        {2, 3, 1536, "fsnap: 2 of 3 files, 1.5 KiB"},
+        {9, 10, (std::uint64_t{1} << 20) - 1, "fsnap: 9 of 10 files, 1023.9 KiB"},
+        {10, 10, std::uint64_t{1} << 20, "fsnap: 10 of 10 files, 1.0 MiB"},
+        {5, 10000, (std::uint64_t{5} << 30) + (std::uint64_t{1} << 29), "fsnap: 5 of 10000 files, 5.5 GiB"},
+        {7, 8, std::uint64_t{3} << 40, "fsnap: 7 of 8 files, 3.0 TiB"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(runProgressText(c.done, c.total, c.bytes), c.text);
+}
+
+}  // namespace
+}  // namespace fsnap
