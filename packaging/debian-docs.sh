@@ -37,6 +37,9 @@ awk -v maintainer="$maintainer" '
     close(cmd)
     printf " -- %s  %s\n", maintainer, stamp
   }
+  # The release under way ("## VERSION (unreleased)", at the top) stays
+  # out until it has its date, as the introduction does.
+  version == "" && /^## [0-9]+(\.[0-9]+)* \(unreleased\)$/ { next }
   /^## / {
     if (!match($0, /^## [0-9]+(\.[0-9]+)* \([0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9]( [0-9][0-9]:[0-9][0-9] UTC)?\)$/))
       fail("a release heading reads \"## VERSION (YYYY-MM-DD)\" or \"## VERSION (YYYY-MM-DD hh:mm UTC)\"")
