@@ -39,6 +39,9 @@ awk -v maintainer="$maintainer" '
     close(cmd)
     printf " -- %s  %s\n", maintainer, stamp
   }
+  # The release under way ("## VERSION (unreleased)", at the top) stays
+  # out until it has its date, as the introduction does.
+  version == "" && /^## [0-9]+(\.[0-9]+)* \(unreleased\)$/ { next }
   /^## / {
     unreleased = version == "" && $0 ~ /^## [0-9]+(\.[0-9]+)* \(unreleased\)$/
     if (!unreleased && !match($0, /^## [0-9]+(\.[0-9]+)* \([0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9]( [0-9][0-9]:[0-9][0-9] UTC)?\)$/))

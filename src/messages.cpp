@@ -151,6 +151,8 @@ std::string refusedNameLine(Refused action, std::string_view name, const std::er
             verb = "cannot watch ";
             break;
     }
+    // An empty name spells no folder either.
+    if (name.empty()) return messageLine(verb + quoteName(name), reason);
     return fileMessageLine(verb + quoteName(name), reason);
 }
 

@@ -33,6 +33,7 @@ using test::writeFile;
 const std::string tooLongName(238, 'n');
 
 const std::string noFileName = "names a folder, not a file";
+const std::string folderHint = " (--recursive takes the files in it)";
 
 const EntryFault entryFaults[] = {
     {"SourceIsAFolder", "folder", [] { fs::create_directory("folder"); }, test::folderAsSourceLine("folder")},
@@ -53,10 +54,10 @@ const EntryFault entryFaults[] = {
      test::longPathsUntestable},
     // Names of no file are refused before anything is looked at.
     {"EmptyName", "", [] {}, "fsnap: cannot snapshot '': " + noFileName + "\n"},
-    {"Dot", ".", [] {}, "fsnap: cannot snapshot '.': " + noFileName + "\n", false},
-    {"DotDot", "..", [] {}, "fsnap: cannot snapshot '..': " + noFileName + "\n", false},
+    {"Dot", ".", [] {}, "fsnap: cannot snapshot '.': " + noFileName + folderHint + "\n", false},
+    {"DotDot", "..", [] {}, "fsnap: cannot snapshot '..': " + noFileName + folderHint + "\n", false},
     {"DotInAFolder", "docs/.", [] { fs::create_directory("docs"); },
-     "fsnap: cannot snapshot '" + test::shownPath("docs/.") + "': " + noFileName + "\n", false},
+     "fsnap: cannot snapshot '" + test::shownPath("docs/.") + "': " + noFileName + folderHint + "\n", false},
     // The snapshot folder's name is taken by a file, which stays as it is.
     {"FolderNameTakenByAFile", "b.txt",
      [] {

@@ -91,8 +91,10 @@ TEST_F(Naming, NamesOfNoFileAreRefused) {
     const auto run = runFsnap(args);
     EXPECT_EQ(run.exitCode, 1);
     std::string err;
+    // Each spelling of a folder gets the hint; the empty name spells none.
     for (const auto& name : names)
-        err += "fsnap: cannot snapshot '" + test::shownPath(name) + "': names a folder, not a file\n";
+        err += "fsnap: cannot snapshot '" + test::shownPath(name) + "': names a folder, not a file" +
+               (name.empty() ? "" : " (--recursive takes the files in it)") + "\n";
     EXPECT_EQ(run.err, err);
     EXPECT_EQ(listFolder("."), Names{"docs"});
     EXPECT_EQ(listFolder("docs"), (Names{"_a.txt", "a.txt"}));

@@ -176,7 +176,8 @@ TEST_F(Naming, WindowsFormsOfNoFileAreRefused) {
     EXPECT_EQ(run.exitCode, 1);
     std::string err;
     for (const auto& name : names)
-        err += "fsnap: cannot snapshot '" + name + "': names a folder, not a file\n";
+        err += "fsnap: cannot snapshot '" + name +
+               "': names a folder, not a file (--recursive takes the files in it)\n";
     EXPECT_EQ(run.err, err);
     EXPECT_EQ(listFolder("."), Names{"docs"});
     EXPECT_EQ(listFolder("docs"), Names{});

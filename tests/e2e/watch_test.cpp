@@ -173,7 +173,7 @@ TEST_F(Watch, NothingToWatchEndsWithStatusOne) {
         return std::regex_replace(line, std::regex(R"(\\)"), R"(\\)") + "[^\n]+\n";
     };
     const std::regex expected(unwatchable("missing/", "missing/a.txt") + unwatchable("file/", "file/b.txt") +
-                              "fsnap: cannot snapshot '': [^\n]+\n");
+                              "fsnap: cannot watch '': [^\n]+\n");
     EXPECT_TRUE(std::regex_match(result.err, expected)) << result.err;
 }
 
