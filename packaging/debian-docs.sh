@@ -25,7 +25,8 @@ gzip -9n -c "$source_dir/man/fsnap.1" >"$output_dir/fsnap.1.gz"
 # introduction and stays out. Each section becomes one Debian entry signed
 # with the release date. The format wants a time, and each entry later than
 # the one before: midnight UTC, unless the heading gives the time, as in
-# "## 1.1.0 (2026-12-16 09:00 UTC)", for two releases on one day.
+# "## 1.1.0 (2026-12-16 09:00 UTC)", for two releases on one day. A first
+# section "## VERSION (unreleased)" is the release being made: left out.
 awk -v maintainer="$maintainer" '
   function fail(why) { printf "CHANGELOG.md:%d: %s\n", NR, why > "/dev/stderr"; failed = 1; exit 1 }
   function end_entry() {
@@ -36,6 +37,12 @@ awk -v maintainer="$maintainer" '
     if ((cmd | getline stamp) <= 0) fail("cannot read the date " date)
     close(cmd)
     printf " -- %s  %s\n", maintainer, stamp
+  }
+  # The release being made, "## VERSION (unreleased)", comes first and is
+  # no Debian entry yet.
+  /^## [0-9]+(\.[0-9]+)* \(unreleased\)$/ {
+    if (version != "") fail("only the first section may be unreleased")
+    next
   }
   /^## / {
     if (!match($0, /^## [0-9]+(\.[0-9]+)* \([0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9]( [0-9][0-9]:[0-9][0-9] UTC)?\)$/))
