@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "file_bytes.hpp"
+#include "platform/platform.hpp"
 #include "process.hpp"
 #include "scoped_temp_dir.hpp"
 #include "snapshots.hpp"
@@ -187,8 +188,12 @@ TEST_F(NamesAndOptions, HelpDescribesTheModesAndOptions) {
         for (const char* part :
              {"Usage: fsnap [OPTION...] [--] [FILE...]", "fsnap init", "watch list", "--help", "--version",
               "--list", "--restore", "--prune POLICY", "--watch", "--changed", "--keep POLICY",
-              "--settle SECONDS", "--dry-run", "DIR/_FILE/", "Exit status", "for more"})
+              "--settle SECONDS", "--dry-run", "Exit status", "for more"})
             EXPECT_NE(run.out.find(part), std::string::npos) << part << " missing from:\n" << run.out;
+        // The paths with this system's separator.
+        const std::string folder =
+            std::string("DIR") + platform::separator() + "_FILE" + platform::separator();
+        EXPECT_NE(run.out.find(folder), std::string::npos) << run.out;
         EXPECT_TRUE(run.out.ends_with("\n"));
     }
     EXPECT_EQ(listFolder("."), Names{});

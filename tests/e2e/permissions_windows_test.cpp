@@ -56,7 +56,7 @@ TEST_F(Permissions, SnapshotKeepsTheSourcesOwnAccessList) {
 TEST_F(Permissions, ReadOnlySnapshotsArePruned) {
     writeFile("a.txt", "now");
     fs::create_directory("_a.txt");
-    const Names stamps{"00.01.01.00.00.01_a.txt", "00.01.01.00.00.02_a.txt", "00.01.01.00.00.03_a.txt"};
+    const Names stamps{"68.01.01.00.00.01_a.txt", "68.01.01.00.00.02_a.txt", "68.01.01.00.00.03_a.txt"};
     const auto plant = [&] {
         for (const auto& stamp : stamps) {
             const std::wstring path = L"_a.txt\\" + fs::path(stamp).wstring();

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
 // A file that fsnap cannot remove, for the tests of a removal that fails:
 // immutable on Linux (chattr +i, which even root cannot remove; it needs
-// root and a file system with the flag), read-only on Windows (DeleteFile
-// refuses read-only files). A folder made read-only would not do: root
-// removes files from it all the same.
+// root and a file system with the flag), held open on Windows without
+// sharing its removal (fsnap removes a read-only file as rm does). A folder
+// made read-only would not do: root removes files from it all the same.
 #pragma once
 
 #include <string>
@@ -24,6 +24,8 @@ public:
 private:
     std::string path_;
     std::string unavailable_;
+    // The open handle that keeps it (Windows).
+    [[maybe_unused]] void* handle_ = nullptr;
 };
 
 }  // namespace fsnap::test

@@ -9,18 +9,16 @@ namespace fsnap::test {
 
 Unremovable::Unremovable(std::string path) : path_(std::move(path)) {
     const std::wstring wide = std::filesystem::u8path(path_).wstring();
-    const DWORD attributes = ::GetFileAttributesW(wide.c_str());
-    if (attributes == INVALID_FILE_ATTRIBUTES ||
-        !::SetFileAttributesW(wide.c_str(), attributes | FILE_ATTRIBUTE_READONLY))
-        unavailable_ = "cannot make the file read-only";
+    const HANDLE handle = ::CreateFileW(wide.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                        nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE)
+        unavailable_ = "cannot open the file";
+    else
+        handle_ = handle;
 }
 
 Unremovable::~Unremovable() {
-    if (!unavailable_.empty()) return;
-    const std::wstring wide = std::filesystem::u8path(path_).wstring();
-    const DWORD attributes = ::GetFileAttributesW(wide.c_str());
-    if (attributes != INVALID_FILE_ATTRIBUTES)
-        ::SetFileAttributesW(wide.c_str(), attributes & ~static_cast<DWORD>(FILE_ATTRIBUTE_READONLY));
+    if (handle_ != nullptr) ::CloseHandle(handle_);
 }
 
 }  // namespace fsnap::test
