@@ -25,8 +25,9 @@ gzip -9n -c "$source_dir/man/fsnap.1" >"$output_dir/fsnap.1.gz"
 # introduction and stays out. Each section becomes one Debian entry signed
 # with the release date. The format wants a time, and each entry later than
 # the one before: midnight UTC, unless the heading gives the time, as in
-# "## 1.1.0 (2026-12-16 09:00 UTC)", for two releases on one day. A first
-# section "## VERSION (unreleased)" is the release being made: left out.
+# "## 1.1.0 (2026-12-16 09:00 UTC)", for two releases on one day. The
+# release being made may read "## VERSION (unreleased)"; its entry is then
+# signed with today's date.
 awk -v maintainer="$maintainer" '
   function fail(why) { printf "CHANGELOG.md:%d: %s\n", NR, why > "/dev/stderr"; failed = 1; exit 1 }
   function end_entry() {
@@ -38,18 +39,14 @@ awk -v maintainer="$maintainer" '
     close(cmd)
     printf " -- %s  %s\n", maintainer, stamp
   }
-  # The release being made, "## VERSION (unreleased)", comes first and is
-  # no Debian entry yet.
-  /^## [0-9]+(\.[0-9]+)* \(unreleased\)$/ {
-    if (version != "") fail("only the first section may be unreleased")
-    next
-  }
   /^## / {
-    if (!match($0, /^## [0-9]+(\.[0-9]+)* \([0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9]( [0-9][0-9]:[0-9][0-9] UTC)?\)$/))
+    unreleased = version == "" && $0 ~ /^## [0-9]+(\.[0-9]+)* \(unreleased\)$/
+    if (!unreleased && !match($0, /^## [0-9]+(\.[0-9]+)* \([0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9]( [0-9][0-9]:[0-9][0-9] UTC)?\)$/))
       fail("a release heading reads \"## VERSION (YYYY-MM-DD)\" or \"## VERSION (YYYY-MM-DD hh:mm UTC)\"")
     end_entry()
     if (version != "") print ""
     version = $2; date = substr($3, 2, 10); time = NF == 5 ? $4 ":00" : "00:00:00"
+    if (unreleased) { date = "today"; time = "23:59:59" }
     printf "fsnap (%s) unstable; urgency=medium\n", version
     body = ""; blank = 1
     next
