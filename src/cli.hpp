@@ -27,20 +27,20 @@ struct Command {
         version,     // --version: print the version
         usageError,  // the command line is wrong: print error, do nothing
     };
-    Action action = Action::snapshot;
     // The FILEs (or SNAPSHOTs) given; none means every name in the watch list.
     std::vector<std::string> names;
+    std::vector<std::int64_t> at;       // --at WHEN: the moments, seconds since 1970 (two with diff)
+    std::vector<std::string> excludes;  // each --exclude PATTERN (every action that walks a folder)
+    std::string error;                  // usageError: the whole line for standard error
+    Policy prune;                       // --prune's POLICY
+    std::optional<Policy> keep;         // --keep POLICY (snapshot, watch)
+    Action action = Action::snapshot;
+    unsigned settleMilliseconds = 2000;  // --settle SECONDS (watch)
+    int errorStatus = 1;                 // usageError: the exit status (2 with --diff, as diff)
     bool changed = false;                // --changed (snapshot, watch)
-    std::optional<Policy> keep;          // --keep POLICY (snapshot, watch)
-    Policy prune;                        // --prune's POLICY
     bool dryRun = false;                 // --dry-run (prune, restore)
     bool recursive = false;              // --recursive, -r (every action; restore only with --at)
-    std::vector<std::int64_t> at;        // --at WHEN: the moments, seconds since 1970 (two with diff)
-    unsigned settleMilliseconds = 2000;  // --settle SECONDS (watch)
-    std::vector<std::string> excludes;   // each --exclude PATTERN (every action that walks a folder)
     bool noIgnore = false;               // --no-ignore (every action that walks a folder)
-    std::string error;                   // usageError: the whole line for standard error
-    int errorStatus = 1;                 // usageError: the exit status (2 with --diff, as diff)
 };
 
 // Reads the arguments (element 0 is the program's name, and may be missing).

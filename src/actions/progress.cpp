@@ -13,57 +13,39 @@ namespace {
 // How often the line is rewritten at most: a few times a second.
 constexpr std::int64_t redrawNanoseconds = 200'000'000;
 
-// The run's progress; one run shows one line at a time.
-struct Shown {
-    bool active = false;
-    std::size_t total = 0;
-    std::size_t done = 0;
-    std::uint64_t bytes = 0;
-    std::size_t width = 0;  // of the line on the terminal now; 0 when none is
-    std::int64_t drawnAt = 0;
-};
-Shown line;
+// The width of the line on the terminal now, 0 when none is shown: what
+// clearProgress takes away, whoever writes next. One run shows one line.
+std::size_t shownWidth = 0;
 
 // Erased by blanks, not by a terminal's escape sequence, so that every
 // console shows it alike.
 std::string erased(std::size_t width) { return "\r" + std::string(width, ' ') + "\r"; }
 
-void draw() {
-    const std::string text = runProgressText(line.done, line.total, line.bytes);
-    std::string out = erased(line.width);
-    out += text;
-    line.width = text.size();
-    line.drawnAt = platform::nowNanoseconds();
-    platform::writeErr(out);
-}
-
 }  // namespace
 
-Progress::Progress(std::size_t total) {
-    line = {};
-    line.active = total > 1 && platform::isTerminal(platform::Stream::error);
-    line.total = total;
-}
+Progress::Progress(std::size_t total)
+    : total_(total), active_(total > 1 && platform::isTerminal(platform::Stream::error)) {}
 
-Progress::~Progress() {
-    clearProgress();
-    line.active = false;
-}
+Progress::~Progress() { clearProgress(); }
 
 void Progress::fileDone(std::uint64_t bytes) {
-    if (!line.active) return;
-    ++line.done;
-    line.bytes += bytes;
+    if (!active_) return;
+    ++done_;
+    bytes_ += bytes;
     const std::int64_t now = platform::nowNanoseconds();
     // The first file shows the line; then a few times a second (also after
     // another line took it away), whatever the clock did meanwhile.
-    if (line.drawnAt == 0 || now - line.drawnAt >= redrawNanoseconds || now < line.drawnAt) draw();
+    if (drawnAt_ != 0 && now - drawnAt_ < redrawNanoseconds && now >= drawnAt_) return;
+    const std::string text = runProgressText(done_, total_, bytes_);
+    platform::writeErr(erased(shownWidth) + text);
+    shownWidth = text.size();
+    drawnAt_ = now;
 }
 
 void clearProgress() {
-    if (!line.active || line.width == 0) return;
-    platform::writeErr(erased(line.width));
-    line.width = 0;
+    if (shownWidth == 0) return;
+    platform::writeErr(erased(shownWidth));
+    shownWidth = 0;
 }
 
 }  // namespace fsnap::actions

@@ -22,6 +22,13 @@ public:
 
     // One more file done (made, skipped or failed), with the bytes it copied.
     void fileDone(std::uint64_t bytes = 0);
+
+private:
+    std::size_t total_;
+    std::size_t done_ = 0;
+    std::uint64_t bytes_ = 0;
+    std::int64_t drawnAt_ = 0;  // when the line was last drawn; 0 before the first
+    bool active_;
 };
 
 // Takes the progress line off the terminal, if one is shown, so that a line
