@@ -251,7 +251,7 @@ private:
             command_.action = *option->action;
         } else if (!again) {
             modifiers_.emplace_back(name, words);
-        } else {
+        } else if (name == "--at") {
             secondAt_ = words;
         }
         return setValue(*option, name, value, words);

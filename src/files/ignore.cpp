@@ -152,7 +152,9 @@ std::optional<std::vector<Token>> tokensOf(std::string_view glob) {
 // needs only the next two.
 bool tokensMatch(const std::vector<Token>& tokens, std::string_view text) {
     const std::size_t m = text.size();
-    std::vector<char> next2(m + 1, 0), next(m + 1, 0), row(m + 1, 0);
+    std::vector<char> next2(m + 1, 0);
+    std::vector<char> next(m + 1, 0);
+    std::vector<char> row(m + 1, 0);
     next[m] = 1;  // no tokens match only the end
     for (std::size_t i = tokens.size(); i-- > 0;) {
         const Token& token = tokens[i];
@@ -318,8 +320,10 @@ bool IgnoreRules::excludes(std::string_view name, bool isFolder) const {
     path += name;
     for (const Level* level = level_.get(); level != nullptr; level = level->above.get()) {
         const std::string_view under = std::string_view(path).substr(level->base);
-        for (auto pattern = level->patterns.rbegin(); pattern != level->patterns.rend(); ++pattern)
-            if (compiledMatches(*pattern, under, isFolder)) return !pattern->pattern.negated;
+        // The last line that matches decides.
+        for (std::size_t i = level->patterns.size(); i-- > 0;)
+            if (compiledMatches(level->patterns[i], under, isFolder))
+                return !level->patterns[i].pattern.negated;
     }
     return false;
 }

@@ -95,13 +95,14 @@ IgnoreRules rulesAbove(const std::string& folder, const IgnoreSettings& settings
     }
     IgnoreRules rules = adding({}, joinPath(joinPath(git, "info"), "exclude"), failures);
     std::string at = top;
-    for (auto name = names.rbegin(); name != names.rend(); ++name) {
+    // From the top down: names holds the folders below the top, innermost first.
+    for (std::size_t i = names.size(); i-- > 0;) {
         for (const auto ignoreFile : {gitIgnoreName, fsnapIgnoreName}) {
             const std::string path = joinPath(at, ignoreFile);
             if (isPlainFile(path)) rules = adding(rules, path, failures);
         }
-        rules = rules.below(*name);
-        at = joinPath(at, *name);
+        rules = rules.below(names[i]);
+        at = joinPath(at, names[i]);
     }
     return rules;
 }

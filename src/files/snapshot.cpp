@@ -301,7 +301,8 @@ private:
     // it sets); the second allows for the naming after it. Without a
     // birth time, or a copy whose source was not written back first, there
     // is no proof to mark.
-    std::optional<SnapshotFailure> mark(platform::PendingFile& pending, const platform::FileState& fresh) {
+    std::optional<SnapshotFailure> mark(platform::PendingFile& pending,
+                                        const platform::FileState& fresh) const {
         if (fresh.born == 0 || !wroteBack_) return std::nullopt;
         if (auto ec = platform::setModifiedTime(pending.file(), unchangedMark(fresh.born, 0)))
             return fail(Side::write, ec);

@@ -19,9 +19,9 @@
 #include <vector>
 
 #include "files/files.hpp"
+#include "files/ignore_files.hpp"
 #include "files/policy.hpp"
 #include "files/take.hpp"
-#include "files/ignore_files.hpp"
 
 namespace fsnap {
 

@@ -73,9 +73,9 @@ std::error_code fullPath(const std::string& path, std::string& full) {
     if (auto ec = pathAtEnd(path, full)) return ec;
     // Without the extended prefix, so that a path joined to it later may
     // hold "/" and "..", which only the normal form resolves.
-    if (full.starts_with("\\\\?\\UNC\\"))
-        full = "\\\\" + full.substr(8);
-    else if (full.starts_with("\\\\?\\"))
+    if (full.starts_with(R"(\\?\UNC\)"))
+        full = R"(\\)" + full.substr(8);
+    else if (full.starts_with(R"(\\?\)"))
         full = full.substr(4);
     return {};
 }

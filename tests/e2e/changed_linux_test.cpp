@@ -145,6 +145,10 @@ struct ProofCase {
     std::size_t snapshots;
 };
 
+// Returns once the kernel's file clock has passed the change time of path by
+// more than margin nanoseconds (see below).
+void letTheFileClockPass(const char* path, long long margin = 0);
+
 const ProofCase proofCases[] = {
     {"Untouched", [](const std::string&) {}, false, false, 1},
     {"SameSizeRewriteWithItsTimeSetBack",
@@ -162,6 +166,9 @@ const ProofCase proofCases[] = {
      false, true, 2},
     {"SnapshotEditedInPlaceWithItsTimesPutBack",
      [](const std::string& snapshot) {
+         // Edited once the snapshot's naming is surely over: an edit within
+         // the few milliseconds fsnap allows its naming cannot be told apart.
+         letTheFileClockPass(snapshot.c_str(), 50'000'000);
          struct stat state {};
          ASSERT_EQ(::stat(snapshot.c_str(), &state), 0);
          {
@@ -194,9 +201,9 @@ long long changeTimeOf(const char* path) {
 // milliseconds, has passed the change time of path: a snapshot begun then is
 // born after it, as one begun an hour later is. Nothing else would tell the
 // proof apart from a file changed within the snapshot's own tick.
-void letTheFileClockPass(const char* path) {
+void letTheFileClockPass(const char* path, long long margin) {
     const long long changed = changeTimeOf(path);
-    while (changeTimeOf(".probe") <= changed) writeFile(".probe", "tick");
+    while (changeTimeOf(".probe") <= changed + margin) writeFile(".probe", "tick");
     fs::remove(".probe");
 }
 

@@ -6,6 +6,7 @@
 // for fsnap's own output lines, never for a fixed time: a save that must
 // make no snapshot is followed by a save of another file, whose snapshot
 // must then be the next line.
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <regex>
@@ -82,8 +83,19 @@ TEST_F(Watch, StartSnapshotsOnlyWhatChanged) {
     writeFile("b.txt", "b changed");
     writeFile("c.txt", "c");
     const auto run = startWatch({"a.txt", "b.txt", "c.txt"});
-    expectSnapshotLine(*run, "b.txt", "b changed");
-    expectSnapshotLine(*run, "c.txt", "c");
+    // Each is reported once it is named: b.txt's waits for the second after
+    // its first snapshot's when both fall in one, so either may come first.
+    std::vector<std::string> lines;
+    for (int i = 0; i < 2; ++i) {
+        const auto line = run->outLine();
+        ASSERT_TRUE(line) << "no snapshot reported at the start";
+        lines.push_back(*line);
+    }
+    std::sort(lines.begin(), lines.end());
+    EXPECT_TRUE(lines[0].starts_with(test::shownPath("_b.txt/"))) << lines[0];
+    EXPECT_EQ(test::readFile(std::filesystem::u8path(lines[0])), "b changed");
+    EXPECT_TRUE(lines[1].starts_with(test::shownPath("_c.txt/"))) << lines[1];
+    EXPECT_EQ(test::readFile(std::filesystem::u8path(lines[1])), "c");
     writeFile("c.txt", "c changed");
     expectSnapshotLine(*run, "c.txt", "c changed");
 }
