@@ -20,7 +20,7 @@ bool list(const Command& command) {
     bool first = true;
     for (const auto& item : items) {
         const std::string& name = item.name;
-        const ListOutcome outcome = listHistory(name);
+        const ListOutcome outcome = listHistory(name, item.at);
         const std::string failures = listFailureLines(name, outcome);
         if (!failures.empty()) {
             report(failures);

@@ -10,15 +10,15 @@ namespace {
 
 // Prunes the history of the file name. A file without snapshots has
 // nothing to prune; a name with neither file nor snapshots is a failure.
-bool pruneOne(const std::string& name, const Command& command) {
-    const PruneOutcome outcome = pruneHistoryOf(name, command.prune, {command.dryRun, {}});
+bool pruneOne(const std::string& name, const Command& command, const platform::SharedFolder& at) {
+    const PruneOutcome outcome = pruneHistoryOf(name, command.prune, {command.dryRun, {}}, at);
     if (outcome.refused) {
         report(refusedNameLine(name, outcome.refused));
         return false;
     }
     bool ok = true;
     if (outcome.error) {
-        report(snapshotFolderLine(outcome.target, outcome.error));
+        report(snapshotFolderLine(outcome.target, outcome.error, "prune", name));
         ok = false;
     } else {
         ok = printPruned(outcome.target, outcome.result, command.dryRun);
@@ -35,7 +35,7 @@ bool pruneOne(const std::string& name, const Command& command) {
 bool prune(const Command& command) {
     std::vector<Item> items;
     bool ok = itemsOf(command, items);
-    for (const auto& item : items) ok = pruneOne(item.name, command) && ok;
+    for (const auto& item : items) ok = pruneOne(item.name, command, item.at) && ok;
     return ok;
 }
 

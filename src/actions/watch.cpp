@@ -27,6 +27,7 @@ void snapshotIfChanged(const std::string& name, const SnapshotTarget& target, co
             printed(snapshotMadeLine(outcome.snapshot.path));
             break;
         case SnapshotOutcome::Kind::skipped:
+        case SnapshotOutcome::Kind::passedBy:
             break;
         case SnapshotOutcome::Kind::failed:
             report(snapshotFailureLine(name, target, outcome.snapshot.failure));

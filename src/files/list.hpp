@@ -32,7 +32,8 @@ struct ListOutcome {
 };
 
 // The history of the file that name (as given) names (findSnapshots), with
-// each snapshot of the file's size compared with the file (sameBytes).
-ListOutcome listHistory(std::string_view name);
+// each snapshot of the file's size compared with the file (sameBytes); at
+// is the folder that holds it when a walk has it open.
+ListOutcome listHistory(std::string_view name, const platform::SharedFolder& at = {});
 
 }  // namespace fsnap

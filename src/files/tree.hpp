@@ -10,6 +10,8 @@
 #include <system_error>
 #include <vector>
 
+#include "platform/folder.hpp"
+
 namespace fsnap {
 
 // One file under a folder, or the history of one that is gone.
@@ -21,6 +23,10 @@ struct TreeEntry {
     // The file is gone and only its snapshot folder is left: a history of a
     // deleted file, which --list shows and --prune/--keep thin.
     bool deleted = false;
+    // The folder it is in, open (shared by every entry of that folder):
+    // what acting on the entry goes through (SnapshotTarget::at), so that
+    // nothing changed on the way to it since the walk leads elsewhere.
+    platform::SharedFolder at{};
 };
 
 // A folder under the tree that could not be read: its files are missing
@@ -33,8 +39,6 @@ struct TreeFailure {
 struct Tree {
     // The files and the histories of deleted files, by path, byte by byte.
     std::vector<TreeEntry> entries;
-    // Every folder walked, the top one first, as paths joined like entries'.
-    std::vector<std::string> folders;
     std::vector<TreeFailure> failures;
 };
 
@@ -44,7 +48,8 @@ struct Tree {
 // file's name ends so.
 bool standsForFolder(std::string_view name, bool recursive, bool fromWatchList);
 
-// What the entry name in folder (a folder of a tree) is to the walk.
+// What the entry name in folder (a folder of a tree, opened by its path) is
+// to the walk, by the rule the walk itself follows.
 enum class Walked {
     file,      // a file under the tree
     folder,    // a folder to walk
@@ -57,15 +62,16 @@ Walked walkedAs(const std::string& folder, std::string_view name);
 // separator gets none added.
 std::string joinPath(std::string_view path, std::string_view name);
 
-// Walks the folder (links followed for it alone) and every folder below it.
+// Walks the folder (links followed for it alone) and every folder below it,
+// each opened from its parent's handle without following a link.
 // Passed by: entries whose name begins with "." (hidden files and folders,
 // the watch list, pending files); snapshot folders (a folder "_NAME" that
 // holds a snapshot of NAME, or beside which NAME exists) and all inside
 // them; links, which are not followed; and anything that is not a plain
 // file or a folder. A snapshot folder whose file is gone gives a deleted
 // entry. A folder that cannot be read is one failure; the walk goes on.
-// entering, when given, is called with each folder just before it is
+// entering, when given, is called with each folder, open, just before it is
 // listed: a watch put on the folder there misses nothing made in it later.
-Tree walkTree(const std::string& folder, const std::function<void(const std::string&)>& entering = {});
+Tree walkTree(const std::string& folder, const std::function<void(const platform::Folder&)>& entering = {});
 
 }  // namespace fsnap

@@ -312,12 +312,19 @@ private:
     void watchTree(const std::string& name, const std::string& top, bool schedule, std::int64_t now) {
         std::size_t overLimit = 0;
         std::vector<std::pair<std::string, std::error_code>> unwatchable;
-        const Tree tree = walkTree(top, [&](const std::string& folder) {
+        const Tree tree = walkTree(top, [&](const platform::Folder& open) {
+            const std::string& folder = open.path();
             if (auto ec = watcher_.add(folder, platform::FolderWatcher::Scope::tree)) {
                 if (platform::isWatchLimit(ec))
                     ++overLimit;
                 else
                     unwatchable.emplace_back(folder, ec);
+            } else if (!platform::isFolderAt(open, folder)) {
+                // The watch went on a path, which can lead elsewhere by
+                // now (the folder swapped for another, or for a link): only
+                // the folder that was walked is watched.
+                watcher_.remove(folder);
+                return;
             }
             treeFolders_[folder] = name;
         });
@@ -333,16 +340,18 @@ private:
             callbacks_.failed(
                 {Kind::watchLimit, name, {}, {}, overLimit, std::string(platform::watchLimitSetting())});
         for (const auto& entry : tree.entries) {
-            if (entry.deleted || !watchTreeFile(name, entry.path, entry.folder)) continue;
+            if (entry.deleted || !watchTreeFile(name, entry.path, entry.folder, entry.at)) continue;
             if (schedule) schedule_.changed(entry.path, now);
         }
     }
 
     // Watches the file at path, found in folder (a folder of name's tree).
-    bool watchTreeFile(const std::string& name, const std::string& path, const std::string& folder) {
+    bool watchTreeFile(const std::string& name, const std::string& path, const std::string& folder,
+                       const platform::SharedFolder& at) {
         if (table_.contains(path)) return false;
         SnapshotTarget target;
         if (snapshotTargetOf(path, target)) return false;
+        target.at = at;
         table_.add(path, folder, platform::entryKey(target.name));
         targets_[path] = std::move(target);
         treeOwner_[path] = name;
@@ -359,7 +368,7 @@ private:
         const std::string path = joinPath(folder, entry);
         switch (walkedAs(folder, entry)) {
             case Walked::file:
-                if (watchTreeFile(name, path, folder)) schedule_.changed(path, now);
+                if (watchTreeFile(name, path, folder, {})) schedule_.changed(path, now);
                 break;
             case Walked::folder:
                 if (!treeFolders_.contains(path)) watchTree(name, path, true, now);
