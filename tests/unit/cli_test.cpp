@@ -10,6 +10,7 @@
 #include "cli.hpp"
 #include "platform/platform.hpp"
 #include "system_behaviour.hpp"
+#include "test_zone.hpp"
 
 namespace fsnap {
 namespace {
@@ -310,19 +311,7 @@ TEST(CommandLine, UsageErrorStatus) {
 }
 
 // --at against a fixed now, in UTC.
-platform::LocalTime utcReading(std::int64_t seconds) {
-    using namespace std::chrono;
-    const sys_seconds moment{std::chrono::seconds{seconds}};
-    const auto day = floor<days>(moment);
-    const year_month_day date{day};
-    const hh_mm_ss time{moment - day};
-    return {static_cast<int>(date.year()),
-            static_cast<int>(static_cast<unsigned>(date.month())),
-            static_cast<int>(static_cast<unsigned>(date.day())),
-            static_cast<int>(time.hours().count()),
-            static_cast<int>(time.minutes().count()),
-            static_cast<int>(time.seconds().count())};
-}
+using test::utcReading;
 
 Command readAt(const Args& words) {
     Args args{"fsnap"};

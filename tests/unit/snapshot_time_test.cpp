@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "files/snapshot_time.hpp"
+#include "test_zone.hpp"
 
 namespace fsnap {
 namespace {
@@ -15,37 +16,12 @@ namespace {
 using namespace std::chrono;
 
 constexpr std::int64_t second = 1'000'000'000;
-constexpr std::int64_t hour = 3600;
-
-// The last Sunday of a month, 01:00 UTC, when the European clocks change.
-std::int64_t changeOver(int y, unsigned m) {
-    const sys_days last{year{y} / month{m} / last_spec{}};
-    const sys_days sunday = last - (weekday{last} - Sunday);
-    return sunday.time_since_epoch().count() * 86400 + hour;
-}
-
-platform::LocalTime readingOf(std::int64_t seconds) {
-    const sys_seconds utc{std::chrono::seconds{seconds}};
-    const int y = static_cast<int>(year_month_day{floor<days>(utc)}.year());
-    const bool summer = seconds >= changeOver(y, 3) && seconds < changeOver(y, 10);
-    const sys_seconds local = utc + std::chrono::seconds{summer ? 2 * hour : hour};
-    const auto day = floor<days>(local);
-    const year_month_day date{day};
-    const hh_mm_ss time{local - day};
-    return {static_cast<int>(date.year()),
-            static_cast<int>(static_cast<unsigned>(date.month())),
-            static_cast<int>(static_cast<unsigned>(date.day())),
-            static_cast<int>(time.hours().count()),
-            static_cast<int>(time.minutes().count()),
-            static_cast<int>(time.seconds().count())};
-}
-
-const LocalReading zone = readingOf;
+constexpr std::int64_t hour = test::hourSeconds;
+using test::changeOver;
+const LocalReading zone = test::europeanReading;
 
 // The UTC seconds of a date and time.
-std::int64_t utc(int y, unsigned m, unsigned d, int h, int min, int s) {
-    return sys_days{year{y} / month{m} / day{d}}.time_since_epoch().count() * 86400 + h * hour + min * 60 + s;
-}
+constexpr auto utc = test::utcSeconds;
 
 TEST(SnapshotTime, TheMomentTheStampNames) {
     const std::int64_t copied = utc(2026, 12, 16, 10, 0, 0) * second;
