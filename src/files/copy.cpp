@@ -6,6 +6,7 @@
 #include "files/change_check.hpp"
 #include "files/file_data.hpp"
 #include "files/files.hpp"
+#include "platform/folder.hpp"
 #include "platform/path_parts.hpp"
 #include "platform/platform.hpp"
 
@@ -59,8 +60,16 @@ std::error_code copyFileContents(const std::string& src, const std::string& dst,
         if (auto ec = platform::finalPath(dst, target)) return ec;
     }
 
-    const std::string folder = platform::parentFolder(target);
-    platform::removeStalePendingFiles(folder);
+    // The folder the file is in, opened once: the pending file is made,
+    // named and synced in it.
+    platform::Folder folder;
+    if (auto ec = platform::openFolder(platform::parentFolder(target), folder)) return ec;
+    const std::string name(platform::splitPath(target).last);
+    {
+        std::vector<platform::FolderEntry> listing;
+        if (!platform::listFolder(folder, platform::isPendingName, listing))
+            platform::removeStalePendingFiles(folder, listing);
+    }
     {
         // Closed (and on failure removed) before the source, at the end of
         // this block.
@@ -80,11 +89,11 @@ std::error_code copyFileContents(const std::string& src, const std::string& dst,
         }
         // Where nothing was, nothing is replaced: a name taken meanwhile
         // (or a link that leads nowhere) is left alone.
-        if (auto ec = replacing ? pending.publishOver(target) : pending.publish(target, false)) return ec;
+        if (auto ec = replacing ? pending.publishOver(name) : pending.publish(name, false)) return ec;
     }
     // The new name lives in the folder's entries; without this sync a power
     // cut could lose the new bytes after fsnap reported them in place.
-    return platform::syncDirectory(folder);
+    return platform::syncFolder(folder);
 }
 
 }  // namespace fsnap
