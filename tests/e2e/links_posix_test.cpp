@@ -265,13 +265,18 @@ TEST_F(PendingCleanUp, YoungUnlockedPendingFileIsLeft) {
     if (const std::string why = test::straceUnavailable(); !why.empty()) GTEST_SKIP() << why;
     writeFile("f.txt", "first");
     fs::create_directory("_f.txt");
+    // A named pending file, as on a file system without unnamed ones, whose
+    // lock fails (fsnap goes on without it): the moment between its making
+    // and its lock, drawn out until fsnap is held at its copy.
     TracedOptions options = test::optionsFor(test::Pending::named, {"f.txt"}, "_f.txt");
     for (auto& option : options.strace)
         if (option.starts_with("trace=")) option += ",flock";
-    const auto hold = holdAt("flock", 1);
+    options.strace.insert(options.strace.end(), {"-e", "inject=flock:error=ENOLCK"});
+    const auto hold = holdAt("copy_file_range", 1);
     options.strace.insert(options.strace.end(), hold.begin(), hold.end());
     TracedRun first({"f.txt"}, options);
     ASSERT_TRUE(first.waitUntilHeld()) << first.log();
+    ASSERT_EQ(test::countLines(first.log(), "flock("), 1) << first.log();
     const auto pending = test::hiddenFiles();
     ASSERT_EQ(pending.size(), 1u);
 
