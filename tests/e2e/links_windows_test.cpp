@@ -4,6 +4,7 @@
 // junction inside a tree is passed by. Where the system cannot make a
 // junction (Wine 8 has no reparse points), the tests say so and skip.
 #include <windows.h>
+#include <winioctl.h>
 
 #include <cstddef>
 #include <cstring>
