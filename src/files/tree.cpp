@@ -173,7 +173,8 @@ bool standsForFolder(std::string_view name, bool recursive, bool fromWatchList) 
 
 Walked walkedAs(const std::string& folder, std::string_view name) {
     auto open = std::make_shared<platform::Folder>();
-    if (hidden(name) || platform::openFolder(folder, *open)) return Walked::passedBy;
+    // An empty folder part is the current folder.
+    if (hidden(name) || platform::openFolder(folder.empty() ? "." : folder, *open)) return Walked::passedBy;
     platform::FolderEntry entry{std::string(name), {}};
     if (platform::stateIn(*open, name, entry.state)) return Walked::passedBy;
     std::set<std::string> names;

@@ -28,7 +28,8 @@ constexpr DWORD sharePinned = FILE_SHARE_READ | FILE_SHARE_WRITE;
 
 std::string joined(const Folder& folder, std::string_view name) {
     std::string path = folder.path();
-    if (!path.empty() && !isSeparator(path.back())) path += separator();
+    // "C:" is the current folder of drive C, which takes no separator.
+    if (!path.empty() && !isSeparator(path.back()) && path.back() != ':') path += separator();
     path += name;
     return path;
 }
@@ -62,8 +63,13 @@ std::error_code openFolder(const std::string& path, Folder& folder) {
     File handle;
     bool isLink = false;
     bool isFolder = false;
-    if (auto ec = openChecked(path, FILE_READ_ATTRIBUTES, sharePinned, true, handle, isLink, isFolder))
+    if (auto ec = openChecked(path, FILE_READ_ATTRIBUTES, sharePinned, true, handle, isLink, isFolder)) {
+        // A folder on the way to a file that is missing is a missing path,
+        // as the file's own open would have said.
+        if (ec == windows::systemError(ERROR_FILE_NOT_FOUND))
+            return windows::systemError(ERROR_PATH_NOT_FOUND);
         return ec;
+    }
     if (!isFolder) return std::make_error_code(std::errc::not_a_directory);
     folder.adopt(std::move(handle), path, nullptr);
     return {};

@@ -24,7 +24,8 @@ namespace {
 // its removal (folder.hpp), keeps the path leading to it.
 std::string pathIn(const Folder& folder, std::string_view name) {
     std::string path = folder.path();
-    if (!path.empty() && !isSeparator(path.back())) path += separator();
+    // "C:" is the current folder of drive C, which takes no separator.
+    if (!path.empty() && !isSeparator(path.back()) && path.back() != ':') path += separator();
     path += name;
     return path;
 }
