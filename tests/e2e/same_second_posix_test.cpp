@@ -100,12 +100,11 @@ TEST_F(SameSecond, CountsFromTheSecondBeforeTheSnapshotBegan) {
 // each path printed once. fsnap's clock stands still at one second, read
 // from a file the test rewrites, so that every save after the first waits;
 // the test makes the next save only once fsnap holds the one before in a
-// pending file of its own, and moves the clock on at the end.
-// Disabled for now: on this test's machines the third save is sometimes
-// never captured (seen in about half the runs, on its own branch too), so
-// the watch can still miss a save that comes while an earlier one waits for
-// its name. Run it with --gtest_also_run_disabled_tests while mending that.
-TEST_F(SameSecond, DISABLED_WatchKeepsEverySaveThatComesFasterThanSeconds) {
+// pending file of its own and is back waiting for changes (a save made
+// while the one before is still being copied would be taken by that copy,
+// which starts again when its source changes), and moves the clock on at
+// the end.
+TEST_F(SameSecond, WatchKeepsEverySaveThatComesFasterThanSeconds) {
     if (const std::string why = test::straceUnavailable(); !why.empty()) GTEST_SKIP() << why;
     const std::string clockFile = (fs::current_path() / "clock").string();
     writeFile(clockFile, std::to_string(test::frozenTime));
@@ -124,8 +123,9 @@ TEST_F(SameSecond, DISABLED_WatchKeepsEverySaveThatComesFasterThanSeconds) {
     run.resume();
     for (std::size_t save = 2; save <= 4; ++save) {
         writeFile("n.md", "save " + std::to_string(save));
-        ASSERT_TRUE(test::comesTrue([&] { return test::pendingFilesOpen(run.pid(), "_n.md") == save - 1; }))
-            << "save " << save << " was not captured";
+        ASSERT_TRUE(test::comesTrue([&] {
+            return test::pendingFilesOpen(run.pid(), "_n.md") == save - 1 && test::waitsInPoll(run.pid());
+        })) << "save " << save << " was not captured";
     }
     // Their names wait for seconds that have not come.
     EXPECT_EQ(listFolder("_n.md"), Names{first});

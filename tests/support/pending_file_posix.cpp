@@ -2,11 +2,13 @@
 #include "pending_file_posix.hpp"
 
 #include <fcntl.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <iostream>
 #include <sstream>
 #include <thread>
@@ -122,6 +124,19 @@ std::size_t pendingFilesOpen(pid_t pid, const std::string& folder) {
         if (!gone && target.starts_with(inFolder)) ++count;
     }
     return count;
+}
+
+bool waitsInPoll(pid_t pid) {
+    // The first field of /proc/PID/syscall is the number of the call the
+    // process is in, or "running".
+    std::ifstream call("/proc/" + std::to_string(pid) + "/syscall");
+    std::string number;
+    call >> number;
+#ifdef SYS_poll
+    return number == std::to_string(SYS_poll);
+#else
+    return number == std::to_string(SYS_ppoll);
+#endif
 }
 
 bool comesTrue(const std::function<bool()>& condition) {

@@ -71,6 +71,10 @@ bool pendingFileState(pid_t pid, const std::string& folder, struct stat& state);
 // How many files fsnap (process pid) has open in folder: its pending files.
 std::size_t pendingFilesOpen(pid_t pid, const std::string& folder);
 
+// Whether fsnap (process pid) is inside poll(), where --watch waits for
+// changes: whatever it was doing before (a capture, a name) is done.
+bool waitsInPoll(pid_t pid);
+
 // Whether condition comes true within the wait for a line that fsnap is to
 // write at once (lineWait); it is looked at again and again until then.
 bool comesTrue(const std::function<bool()>& condition);
