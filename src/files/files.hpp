@@ -78,6 +78,16 @@ std::error_code writeLines(const std::vector<std::string>& lines, const std::str
 std::error_code copyFileContents(const std::string& src, const std::string& dst,
                                  const platform::FileState* kept = nullptr);
 
+// The same from a source open already.
+std::error_code copyFileContents(platform::File& source, const std::string& dst,
+                                 const platform::FileState* kept = nullptr);
+
+// The same onto the entry name of folder (a folder of a walked tree): a
+// link there is never followed (platform::isLinkError), and every step is
+// done in folder.
+std::error_code copyFileContentsIn(platform::File& source, const platform::Folder& folder, std::string_view name,
+                                   const platform::FileState* kept = nullptr);
+
 // Where the snapshots of one file go.
 struct SnapshotTarget {
     std::string source;  // the file, as the system is to open it

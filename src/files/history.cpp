@@ -21,6 +21,16 @@ std::error_code openParent(const SnapshotTarget& target, platform::SharedFolder&
     return {};
 }
 
+std::error_code stateOfFile(const SnapshotTarget& target, platform::FileState& state) {
+    if (target.at) return platform::stateIn(*target.at, target.name, state);
+    return platform::stateOfPath(target.source, state);
+}
+
+std::error_code openFileOf(const SnapshotTarget& target, platform::File& file, platform::FileState& state) {
+    if (target.at) return openPlainFileIn(*target.at, target.name, false, file, state);
+    return openPlainFile(target.source, file, state);
+}
+
 std::error_code openSnapshotFolder(const platform::SharedFolder& parent, const SnapshotTarget& target,
                                    platform::Folder& folder) {
     const auto ec = platform::openFolderIn(parent, snapshotFolderName(target.name), folder);
@@ -81,11 +91,11 @@ std::error_code whyNoSnapshot(const std::string& path) {
     return Error::notSnapshot;
 }
 
-SnapshotLookup findSnapshot(const SnapshotTarget& target, std::string_view fileName, SnapshotInfo& snapshot,
-                            std::error_code& error) {
+SnapshotLookup findSnapshot(const SnapshotTarget& target, std::string_view fileName, SnapshotFolder& folder,
+                            SnapshotInfo& snapshot, std::error_code& error) {
     snapshot = {snapshotPath(target, fileName), std::string(fileName), 0, 0};
-    std::vector<SnapshotInfo> snapshots;
-    if ((error = findSnapshots(target, snapshots))) return SnapshotLookup::folderFailed;
+    if ((error = readSnapshotFolder(target, folder))) return SnapshotLookup::folderFailed;
+    const std::vector<SnapshotInfo> snapshots = snapshotsIn(folder, target);
     const auto found = std::find_if(snapshots.begin(), snapshots.end(),
                                     [&](const SnapshotInfo& info) { return info.path == snapshot.path; });
     if (found == snapshots.end()) {
@@ -94,6 +104,12 @@ SnapshotLookup findSnapshot(const SnapshotTarget& target, std::string_view fileN
     }
     snapshot = *found;
     return SnapshotLookup::found;
+}
+
+SnapshotLookup findSnapshot(const SnapshotTarget& target, std::string_view fileName, SnapshotInfo& snapshot,
+                            std::error_code& error) {
+    SnapshotFolder folder;
+    return findSnapshot(target, fileName, folder, snapshot, error);
 }
 
 }  // namespace fsnap

@@ -44,6 +44,14 @@ struct SnapshotFolder {
 std::error_code openSnapshotFolder(const platform::SharedFolder& parent, const SnapshotTarget& target,
                                    platform::Folder& folder);
 
+// The state of target's file: inside a walked tree through target.at, a
+// link not followed; else by its path.
+std::error_code stateOfFile(const SnapshotTarget& target, platform::FileState& state);
+
+// target's file opened as openPlainFile opens one: inside a walked tree
+// through target.at, a link not followed (platform::isLinkError).
+std::error_code openFileOf(const SnapshotTarget& target, platform::File& file, platform::FileState& state);
+
 // Opens and lists target's snapshot folder (openSnapshotFolder) in
 // folder.parent, which is opened first (openParent) unless the caller
 // opened it; a missing one is read as empty (exists false).
@@ -79,5 +87,10 @@ enum class SnapshotLookup {
 // answer; error says why it was not found.
 SnapshotLookup findSnapshot(const SnapshotTarget& target, std::string_view fileName, SnapshotInfo& snapshot,
                             std::error_code& error);
+
+// The same, with the snapshot folder as it was read, for reading the
+// snapshot through its handle.
+SnapshotLookup findSnapshot(const SnapshotTarget& target, std::string_view fileName, SnapshotFolder& folder,
+                            SnapshotInfo& snapshot, std::error_code& error);
 
 }  // namespace fsnap

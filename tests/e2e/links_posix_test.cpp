@@ -20,6 +20,7 @@
 
 #include "file_bytes.hpp"
 #include "pending_file_posix.hpp"
+#include "planted_history.hpp"
 #include "process.hpp"
 #include "scoped_temp_dir.hpp"
 #include "snapshots.hpp"
@@ -77,6 +78,18 @@ TEST_F(PlantedLink, EveryActionRefusesTheSnapshotFolder) {
         {{"--list", "--recursive", "t"}, "fsnap: cannot list 't/a.txt" + refused},
         {{"--list", "t/a.txt"}, "fsnap: cannot list 't/a.txt" + refused},
         {{"--diff", "t/a.txt"}, "fsnap: cannot compare 't/a.txt" + refused, 2},
+        {{"--diff", "-r", "t"}, "fsnap: cannot compare 't/a.txt" + refused, 2},
+        {{"--list", "--at", "2026-12-18", "-r", "t"}, "fsnap: cannot list 't/a.txt" + refused},
+        // The folder-wide actions of a moment and --status name the reason
+        // alone.
+        {{"--status", "-r", "t"}, "fsnap: cannot check 't/a.txt': its snapshot folder is a link\n", 2},
+        {{"--diff", "--at", "2026-12-18", "-r", "t"},
+         "fsnap: cannot compare 't/a.txt': its snapshot folder is a link\n",
+         2},
+        {{"--restore", "--at", "2026-12-18", "-r", "t"},
+         "fsnap: cannot restore 't/a.txt': its snapshot folder is a link\n"},
+        {{"--restore", "--at", "2026-12-18", "--dry-run", "-r", "t"},
+         "fsnap: cannot restore 't/a.txt': its snapshot folder is a link\n"},
     };
     const auto before = treeOf();
     for (const auto& c : cases) {
@@ -205,6 +218,37 @@ TEST_F(SwappedForALink, FolderSwappedBeforeThePrune) {
     EXPECT_EQ(listFolder("out/_x.txt").size(), 3u);
     EXPECT_EQ(listFolder("t/a/_x.txt"), Names{"02.01.01.00.00.00_x.txt"});
     EXPECT_EQ(listFolder("t/z.old/_x.txt"), Names{"02.01.01.00.00.00_x.txt"});
+}
+
+// The same swap while --restore --at puts a folder back: t/z is restored
+// in the folder that was walked, and the file outside, beside a history of
+// its own, keeps its bytes.
+TEST_F(SwappedForALink, FolderSwappedBeforeTheRestore) {
+    if (const std::string why = test::straceUnavailable(); !why.empty()) GTEST_SKIP() << why;
+    plantTwoFolders();
+    Names outside;
+    for (const std::string folder : {"t/a", "t/z", "out"}) {
+        const std::string snapshot = test::plantSnapshot(folder + "/x.txt", "2020-06-10 10:00:00", folder + " then");
+        if (folder == "out") outside = {fs::path(snapshot).filename().string()};
+    }
+    // The restore of t/a/x.txt keeps what it holds first, a snapshot named
+    // by linkat: held there, t/z is swapped.
+    TracedOptions options;
+    options.strace = {"-e", "trace=linkat"};
+    const auto hold = holdAt("linkat", 1);
+    options.strace.insert(options.strace.end(), hold.begin(), hold.end());
+    TracedRun run({"--restore", "--at", "2020-06-11", "-r", "t"}, options);
+    ASSERT_TRUE(run.waitUntilHeld()) << run.log();
+    swapFolder();
+    run.resume();
+    const auto result = run.finish();
+
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(readFile("out/x.txt"), "outside");
+    EXPECT_EQ(listFolder("out/_x.txt"), outside);
+    EXPECT_EQ(readFile("t/a/x.txt"), "t/a then");
+    EXPECT_EQ(readFile("t/z.old/x.txt"), "t/z then");
+    EXPECT_EQ(listFolder("t/z.old/_x.txt").size(), 2u);
 }
 
 // A file found by the walk becomes a link to a file outside before it is
