@@ -86,6 +86,21 @@ std::string messageLine(std::string_view what, const std::error_code& reason) {
 
 namespace {
 
+// Whether reason refuses a snapshot folder for what it is.
+bool refusesFolder(const std::error_code& reason) {
+    return reason == Error::snapshotFolderIsLink || reason == Error::snapshotFolderNotFolder;
+}
+
+// The line "fsnap: what: its snapshot folder 'F' is a link" (or is not a
+// folder), for a reason that refuses the snapshot folder.
+std::string refusedFolderLine(std::string_view what, std::string_view folder, const std::error_code& reason) {
+    std::string line = "fsnap: ";
+    line.append(what);
+    line += ": its snapshot folder " + quoteName(folder);
+    line += reason == Error::snapshotFolderIsLink ? " is a link\n" : " is not a folder\n";
+    return line;
+}
+
 // A message line about a FILE the user named: a folder there, however it
 // is spelt ("src", "src/", ".", ".."), is told that --recursive takes the
 // files in it.
@@ -132,6 +147,8 @@ std::string leftoverLine(std::string_view name, const SnapshotTarget& target,
 
 std::string snapshotFailureLine(std::string_view name, const SnapshotTarget& target,
                                 const SnapshotFailure& failure) {
+    if (refusesFolder(failure.error))
+        return refusedFolderLine("cannot snapshot " + quoteName(name), target.folder, failure.error);
     return fileMessageLine(failedSnapshotPart(name, target, failure), failure.error) +
            leftoverLine(name, target, failure);
 }
@@ -458,7 +475,11 @@ std::string prunedLines(const SnapshotTarget& target, const PruneResult& result,
     return out;
 }
 
-std::string snapshotFolderLine(const SnapshotTarget& target, const std::error_code& reason) {
+std::string snapshotFolderLine(const SnapshotTarget& target, const std::error_code& reason,
+                               std::string_view verb, std::string_view name) {
+    if (refusesFolder(reason) && !name.empty())
+        return refusedFolderLine("cannot " + std::string(verb) + " " + quoteName(name), target.folder,
+                                 reason);
     return messageLine("cannot read snapshot folder " + quoteName(target.folder), reason);
 }
 
@@ -532,7 +553,7 @@ std::string historyHeading(std::string_view name, bool deleted) {
 
 std::string listFailureLines(std::string_view name, const ListOutcome& outcome) {
     if (outcome.refused) return refusedNameLine(Refused::list, name, outcome.refused);
-    if (outcome.folderError) return snapshotFolderLine(outcome.target, outcome.folderError);
+    if (outcome.folderError) return snapshotFolderLine(outcome.target, outcome.folderError, "list", name);
     std::string lines;
     if (outcome.fileError) {
         // A file that is gone still has its history; a name with neither
@@ -559,6 +580,9 @@ std::string diffFailureLine(const DiffOutcome& outcome) {
         case Side::file:
             return fileMessageLine("cannot read " + quoteName(outcome.file), failure.error);
         case Side::folder:
+            if (refusesFolder(failure.error))
+                return refusedFolderLine("cannot compare " + quoteName(outcome.file), outcome.folder,
+                                         failure.error);
             return messageLine("cannot read snapshot folder " + quoteName(outcome.folder), failure.error);
         case Side::snapshot:
             break;

@@ -141,8 +141,12 @@ std::string snapshotMadeLine(std::string_view path);
 std::string prunedLines(const SnapshotTarget& target, const PruneResult& result, bool dryRun,
                         std::string& failures);
 
-// The line reporting that target's snapshot folder cannot be read.
-std::string snapshotFolderLine(const SnapshotTarget& target, const std::error_code& reason);
+// The line reporting that target's snapshot folder cannot be read; one that
+// is refused for what it is (a link, not a folder) is named in the reason of
+// a line about the file name, as given, that the action (verb) could not
+// work on: "cannot prune 't/a.txt': its snapshot folder 't/_a.txt' is a link".
+std::string snapshotFolderLine(const SnapshotTarget& target, const std::error_code& reason,
+                               std::string_view verb = "read", std::string_view name = {});
 
 // The line reporting that name has neither snapshots nor a file to prune.
 std::string nothingToPruneLine(std::string_view name, const std::error_code& reason);

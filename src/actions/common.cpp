@@ -57,7 +57,7 @@ bool itemsOf(const Command& command, std::vector<Item>& items) {
     items.clear();
     for (std::size_t i = 0; i < names.size(); ++i) {
         if (!standsForFolder(names[i], command.recursive, fromList)) {
-            items.push_back({i, names[i], false, false});
+            items.push_back({i, names[i], false, false, {}});
             continue;
         }
         Tree tree = walkTree(names[i], ignoreSettingsOf(command));
@@ -66,7 +66,8 @@ bool itemsOf(const Command& command, std::vector<Item>& items) {
                                       : folderReadLine(failure.folder, failure.error));
             ok = false;
         }
-        for (auto& entry : tree.entries) items.push_back({i, std::move(entry.path), true, entry.deleted});
+        for (auto& entry : tree.entries)
+            items.push_back({i, std::move(entry.path), true, entry.deleted, std::move(entry.at)});
     }
     return ok;
 }

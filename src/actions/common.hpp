@@ -45,6 +45,9 @@ struct Item {
     std::string name;       // as given, or the folder as given joined with its path
     bool underFolder = false;
     bool deleted = false;  // under a folder: the history of a file that is gone
+    // Under a folder: the folder it is in, as the walk opened it, through
+    // which it is acted on (SnapshotTarget::at).
+    platform::SharedFolder at{};
 };
 
 // The files the command works on: each of its names (or watch-list lines),

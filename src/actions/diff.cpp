@@ -14,8 +14,8 @@ namespace fsnap::actions {
 namespace {
 
 // Compares one name; false when it failed (reported).
-bool diffOne(const std::string& name, bool& differ) {
-    const DiffOutcome outcome = diffNamed(name);
+bool diffOne(const std::string& name, const platform::SharedFolder& at, bool& differ) {
+    const DiffOutcome outcome = diffNamed(name, at);
     switch (outcome.kind) {
         case DiffOutcome::Kind::same:
             return true;
@@ -31,11 +31,12 @@ bool diffOne(const std::string& name, bool& differ) {
 
 // Compares one file as it was at the first --at with it now or at the
 // second, as diff -r compares two folders; false when it failed (reported).
-bool diffOneAt(const std::string& name, const Command& command, bool& differ) {
+bool diffOneAt(const Item& item, const Command& command, bool& differ) {
+    const std::string& name = item.name;
     using Kind = DiffAtOutcome::Kind;
     const std::optional<std::int64_t> second =
         command.at.size() > 1 ? std::optional<std::int64_t>{command.at[1]} : std::nullopt;
-    const DiffAtOutcome outcome = diffAt(name, command.at.front(), second);
+    const DiffAtOutcome outcome = diffAt(name, command.at.front(), second, item.at);
     if (outcome.error) {
         report(diffAtFailureLine(name, outcome.error));
         return false;
@@ -72,13 +73,13 @@ int diff(const Command& command) {
     bool ok = itemsOf(command, items);
     bool differ = false;
     if (!command.at.empty()) {
-        for (const auto& item : items) ok = diffOneAt(item.name, command, differ) && ok;
+        for (const auto& item : items) ok = diffOneAt(item, command, differ) && ok;
         if (!ok) return 2;
         return differ ? 1 : 0;
     }
     // A file that is gone has nothing to be compared with.
     for (const auto& item : items)
-        if (!item.deleted) ok = diffOne(item.name, differ) && ok;
+        if (!item.deleted) ok = diffOne(item.name, item.at, differ) && ok;
     if (!ok) return 2;
     return differ ? 1 : 0;
 }

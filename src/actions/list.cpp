@@ -19,7 +19,7 @@ namespace {
 bool listAt(const std::vector<Item>& items, std::int64_t moment) {
     bool ok = true;
     for (const auto& item : items) {
-        const ListOutcome outcome = listHistoryAt(item.name, moment);
+        const ListOutcome outcome = listHistoryAt(item.name, moment, item.at);
         const std::string failures = listFailureLines(item.name, outcome);
         if (!failures.empty()) {
             report(failures);
@@ -47,7 +47,7 @@ bool list(const Command& command) {
     bool first = true;
     for (const auto& item : items) {
         const std::string& name = item.name;
-        const ListOutcome outcome = listHistory(name);
+        const ListOutcome outcome = listHistory(name, item.at);
         const std::string failures = listFailureLines(name, outcome);
         if (!failures.empty()) {
             report(failures);

@@ -19,7 +19,7 @@ bool reportPruned(const std::string& name, const PruneOutcome& outcome, const Co
     }
     bool ok = true;
     if (outcome.error) {
-        report(snapshotFolderLine(outcome.target, outcome.error));
+        report(snapshotFolderLine(outcome.target, outcome.error, "prune", name));
         ok = false;
     } else {
         ok = printPruned(outcome.target, outcome.result, command.dryRun);
@@ -42,11 +42,11 @@ bool prune(const Command& command) {
     for (std::size_t first = 0; first < items.size();) {
         std::size_t end = first + 1;
         while (end < items.size() && items[end].entry == items[first].entry) ++end;
-        std::vector<std::string> names;
-        for (std::size_t i = first; i < end; ++i) names.push_back(items[i].name);
+        std::vector<HistoryName> names;
+        for (std::size_t i = first; i < end; ++i) names.push_back({items[i].name, items[i].at});
         const auto outcomes = pruneHistoriesOf(names, command.prune, {command.dryRun, {}});
         for (std::size_t i = 0; i < names.size(); ++i) {
-            ok = reportPruned(names[i], outcomes[i], command) && ok;
+            ok = reportPruned(names[i].name, outcomes[i], command) && ok;
             running.fileDone();
         }
         first = end;

@@ -22,9 +22,10 @@ bool restoreOne(const std::string& argument) {
 }
 
 // Puts one file back as it was at moment; false when it failed.
-bool restoreOneAt(const std::string& name, std::int64_t moment, bool dryRun) {
+bool restoreOneAt(const Item& item, std::int64_t moment, bool dryRun) {
     using Kind = RestoreAtOutcome::Kind;
-    const RestoreAtOutcome outcome = restoreAt(name, moment, dryRun);
+    const std::string& name = item.name;
+    const RestoreAtOutcome outcome = restoreAt(name, moment, dryRun, item.at);
     switch (outcome.kind) {
         case Kind::notInHistory:
             return printed(notInHistoryLine(name, moment, true));
@@ -52,7 +53,7 @@ bool restore(const Command& command) {
         bool ok = itemsOf(command, items);
         Progress running(items.size());
         for (const auto& item : items) {
-            ok = restoreOneAt(item.name, command.at.front(), command.dryRun) && ok;
+            ok = restoreOneAt(item, command.at.front(), command.dryRun) && ok;
             running.fileDone();
         }
         return ok;

@@ -17,12 +17,8 @@ namespace {
 // false when anything failed. progress is the list mode's line for it,
 // printed before the copy; with --changed only when a copy is needed, so
 // that a run that finds nothing changed prints nothing.
-bool snapshotOne(const std::string& name, const Command& command, const std::string& progress,
-                 Progress& running) {
-    // With --changed a snapshot adds to the history only: like --watch's, it
-    // replaces none, so that a scheduled run in the same second as another
-    // run's snapshot (a --watch beside it) never drops that version.
-    TakeInSteps take(name, {.onlyIfChanged = command.changed, .neverReplace = command.changed}, command.keep);
+bool snapshotOne(const Item& item, const Command& command, const std::string& progress, Progress& running) {
+    const std::string& name = item.name;
     // Progress goes out in one unbuffered write before the copy starts, with
     // the name as written; a reader that went away is no reason to stop.
     const auto showProgress = [&] {
@@ -31,13 +27,23 @@ bool snapshotOne(const std::string& name, const Command& command, const std::str
         platform::writeOut(progress);
     };
     if (!command.changed) showProgress();
-    if (take.copyNeeded() && command.changed) showProgress();
-    const TakeOutcome outcome = take.finish();
-    running.fileDone(outcome.snapshot.bytes);
-    if (outcome.refused) {
+    TakeOutcome outcome;
+    if ((outcome.refused = snapshotTargetOf(name, outcome.target))) {
+        running.fileDone(0);
         report(refusedNameLine(Refused::snapshot, name, outcome.refused));
         return false;
     }
+    outcome.target.at = item.at;
+    // With --changed a snapshot adds to the history only: like --watch's, it
+    // replaces none, so that a scheduled run in the same second as another
+    // run's snapshot (a --watch beside it) never drops that version.
+    const SnapshotOptions options{.onlyIfChanged = command.changed, .neverReplace = command.changed};
+    Snapshot snapshot(outcome.target, options);
+    const auto settled = snapshot.compare();
+    if (!settled && command.changed) showProgress();
+    outcome.snapshot = settled ? *settled : snapshot.copy();
+    keepAfterSnapshot(outcome, snapshot, command.keep);
+    running.fileDone(outcome.snapshot.bytes);
     if (outcome.snapshot.kind == SnapshotOutcome::Kind::failed) {
         report(snapshotFailureLine(name, outcome.target, outcome.snapshot.failure));
         return false;
@@ -52,14 +58,15 @@ bool snapshotOne(const std::string& name, const Command& command, const std::str
 
 // Thins the history of a file that is gone by --keep's policy; false when
 // anything failed.
-bool keepDeleted(const std::string& name, const Policy& keep) {
-    const PruneOutcome outcome = pruneHistoryOf(name, keep, {});
+bool keepDeleted(const Item& item, const Policy& keep) {
+    const std::string& name = item.name;
+    const PruneOutcome outcome = pruneHistoryOf(name, keep, {}, item.at);
     if (outcome.refused) {
         report(refusedNameLine(Refused::snapshot, name, outcome.refused));
         return false;
     }
     if (outcome.error) {
-        report(snapshotFolderLine(outcome.target, outcome.error));
+        report(snapshotFolderLine(outcome.target, outcome.error, "prune", name));
         return false;
     }
     return printPruned(outcome.target, outcome.result, false);
@@ -77,11 +84,10 @@ bool snapshot(const Command& command) {
         // A file that is gone has nothing to snapshot; --keep still thins
         // what is left of it.
         if (item.deleted) {
-            if (command.keep) ok = keepDeleted(item.name, *command.keep) && ok;
+            if (command.keep) ok = keepDeleted(item, *command.keep) && ok;
             continue;
         }
-        ok = snapshotOne(item.name, command, fromList ? progressLine(item.entry, item.name) : std::string(),
-                         running) &&
+        ok = snapshotOne(item, command, fromList ? progressLine(item.entry, item.name) : std::string(), running) &&
              ok;
     }
     return ok;

@@ -15,7 +15,7 @@ int status(const Command& command) {
     for (const auto& item : items) {
         // Under a folder, the history of a file that is gone needs no look.
         const StatusOutcome outcome =
-            item.deleted ? StatusOutcome{StatusOutcome::Kind::deleted, {}, {}} : statusOf(item.name);
+            item.deleted ? StatusOutcome{StatusOutcome::Kind::deleted, {}, {}} : statusOf(item.name, item.at);
         if (outcome.kind == StatusOutcome::Kind::failed) {
             report(statusFailureLine(item.name, outcome.error));
             ok = false;

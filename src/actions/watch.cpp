@@ -23,6 +23,7 @@ void tell(const std::string& name, const TakeOutcome& outcome) {
             printed(snapshotMadeLine(outcome.snapshot.path));
             break;
         case SnapshotOutcome::Kind::skipped:
+        case SnapshotOutcome::Kind::passedBy:
             break;
         case SnapshotOutcome::Kind::failed:
             report(snapshotFailureLine(name, target, outcome.snapshot.failure));

@@ -47,14 +47,11 @@ std::string labelAt(std::string_view name, std::int64_t modified) {
     return headerLabel(name, time, platform::isSeparator('\\'));
 }
 
-// Reads the open file and the snapshot at snapshotPath and compares them.
-DiffOutcome compare(platform::File& file, const platform::FileState& state, const std::string& snapshotPath,
+// Reads the open file and the open snapshot (at snapshotPath, as it is
+// shown) and compares them.
+DiffOutcome compare(platform::File& file, const platform::FileState& state, platform::File& snapshotFile,
+                    const platform::FileState& snapshotState, const std::string& snapshotPath,
                     std::string_view fileLabel) {
-    platform::File snapshotFile;
-    platform::FileState snapshotState;
-    if (auto ec = openPlainFile(snapshotPath, snapshotFile, snapshotState)) {
-        return failed(Side::snapshot, ec, snapshotPath);
-    }
     DiffOutcome outcome;
     outcome.snapshot = snapshotPath;
     // Equal bytes need no diff, and no more than a block of each in memory.
@@ -109,23 +106,36 @@ DiffOutcome compare(platform::File& file, const platform::FileState& state, cons
     return outcome;
 }
 
+// The same with the snapshot opened through the snapshot folder that was
+// read, never through a link.
+DiffOutcome compareWith(platform::File& file, const platform::FileState& state, const SnapshotFolder& folder,
+                        const SnapshotInfo& snapshot, std::string_view fileLabel) {
+    platform::File snapshotFile;
+    platform::FileState snapshotState;
+    if (auto ec = openPlainFileIn(folder.folder, snapshot.name, false, snapshotFile, snapshotState))
+        return failed(Side::snapshot, ec, snapshot.path);
+    return compare(file, state, snapshotFile, snapshotState, snapshot.path, fileLabel);
+}
+
 }  // namespace
 
 DiffOutcome diffWithNewest(const SnapshotTarget& target, std::string_view fileLabel) {
     platform::File file;
     platform::FileState state;
-    if (auto ec = openPlainFile(target.source, file, state)) return failed(Side::file, ec);
-    std::vector<SnapshotInfo> snapshots;
-    if (auto ec = findSnapshots(target, snapshots)) return failed(Side::folder, ec);
+    if (auto ec = openFileOf(target, file, state)) return failed(Side::file, ec);
+    SnapshotFolder folder;
+    if (auto ec = readSnapshotFolder(target, folder)) return failed(Side::folder, ec);
+    const std::vector<SnapshotInfo> snapshots = snapshotsIn(folder, target);
     if (snapshots.empty()) return failed(Side::history, Error::noSnapshots);
-    return compare(file, state, snapshots.back().path, fileLabel);
+    return compareWith(file, state, folder, snapshots.back(), fileLabel);
 }
 
 DiffOutcome diffWithSnapshot(const SnapshotTarget& target, std::string_view snapshotName,
                              std::string_view fileLabel) {
+    SnapshotFolder folder;
     SnapshotInfo snapshot;
     std::error_code error;
-    switch (findSnapshot(target, snapshotName, snapshot, error)) {
+    switch (findSnapshot(target, snapshotName, folder, snapshot, error)) {
         case SnapshotLookup::found:
             break;
         case SnapshotLookup::folderFailed:
@@ -133,27 +143,29 @@ DiffOutcome diffWithSnapshot(const SnapshotTarget& target, std::string_view snap
         case SnapshotLookup::notSnapshot:
             return failed(Side::snapshot, error, snapshot.path);
     }
-    const std::string& path = snapshot.path;
     platform::File file;
     platform::FileState state;
-    if (auto ec = openPlainFile(target.source, file, state)) return failed(Side::file, ec, path);
-    return compare(file, state, path, fileLabel);
+    if (auto ec = openFileOf(target, file, state)) return failed(Side::file, ec, snapshot.path);
+    return compareWith(file, state, folder, snapshot, fileLabel);
 }
 
-DiffOutcome diffSnapshots(const std::string& olderPath, const std::string& newerPath) {
-    platform::File newer;
+DiffOutcome diffSnapshots(const SnapshotFolder& folder, const SnapshotInfo& older, const SnapshotInfo& newer) {
+    platform::File file;
     platform::FileState state;
-    if (auto ec = openPlainFile(newerPath, newer, state)) return failed(Side::snapshot, ec, newerPath);
-    return compare(newer, state, olderPath, newerPath);
+    if (auto ec = openPlainFileIn(folder.folder, newer.name, false, file, state))
+        return failed(Side::snapshot, ec, newer.path);
+    return compareWith(file, state, folder, older, newer.path);
 }
 
-DiffOutcome diffNamed(std::string_view name) {
+DiffOutcome diffNamed(std::string_view name, const platform::SharedFolder& at) {
     SnapshotArgument snapshot;
-    std::error_code ec = snapshotArgumentOf(name, snapshot);
+    // A file a walk found is a file, never a snapshot's path.
+    std::error_code ec = at ? make_error_code(Error::notSnapshot) : snapshotArgumentOf(name, snapshot);
     const bool isSnapshot = !ec;
     if (ec == Error::notSnapshot) {
         snapshot.file = name;
         ec = snapshotTargetOf(name, snapshot.target);
+        snapshot.target.at = at;
     }
     DiffOutcome outcome;
     if (ec) {

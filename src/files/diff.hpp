@@ -8,6 +8,7 @@
 #include <system_error>
 
 #include "files/files.hpp"
+#include "files/history.hpp"
 
 namespace fsnap {
 
@@ -57,12 +58,13 @@ DiffOutcome diffWithNewest(const SnapshotTarget& target, std::string_view fileLa
 DiffOutcome diffWithSnapshot(const SnapshotTarget& target, std::string_view snapshotName,
                              std::string_view fileLabel);
 
-// Compares the snapshot at olderPath with the one at newerPath, the diff
-// turning the older into the newer.
-DiffOutcome diffSnapshots(const std::string& olderPath, const std::string& newerPath);
+// Compares two snapshots of one file, read through its snapshot folder as
+// it was read (readSnapshotFolder), the diff turning older into newer.
+DiffOutcome diffSnapshots(const SnapshotFolder& folder, const SnapshotInfo& older, const SnapshotInfo& newer);
 
 // Compares what name (as given) names: a snapshot's path (snapshotArgumentOf)
-// with its file, anything else as a file with its newest snapshot.
-DiffOutcome diffNamed(std::string_view name);
+// with its file, anything else as a file with its newest snapshot. at is
+// the folder that holds the file when a walk has it open.
+DiffOutcome diffNamed(std::string_view name, const platform::SharedFolder& at = {});
 
 }  // namespace fsnap

@@ -10,12 +10,15 @@
 
 namespace fsnap {
 
-DiffAtOutcome diffAt(std::string_view name, std::int64_t first, std::optional<std::int64_t> second) {
+DiffAtOutcome diffAt(std::string_view name, std::int64_t first, std::optional<std::int64_t> second,
+                     const platform::SharedFolder& at) {
     using Kind = DiffAtOutcome::Kind;
     DiffAtOutcome outcome;
     if ((outcome.error = snapshotTargetOf(name, outcome.target))) return outcome;
-    std::vector<SnapshotInfo> snapshots;
-    if ((outcome.error = findSnapshots(outcome.target, snapshots))) return outcome;
+    outcome.target.at = at;
+    SnapshotFolder folder;
+    if ((outcome.error = readSnapshotFolder(outcome.target, folder))) return outcome;
+    const std::vector<SnapshotInfo> snapshots = snapshotsIn(folder, outcome.target);
     const auto then = snapshotAt(snapshots, first);
     bool later = false;
     std::optional<std::size_t> laterSnapshot;
@@ -25,7 +28,7 @@ DiffAtOutcome diffAt(std::string_view name, std::int64_t first, std::optional<st
     } else {
         // The file now: a plain file, or gone with a history.
         platform::FileState state;
-        auto ec = platform::stateOfPath(outcome.target.source, state);
+        auto ec = stateOfFile(outcome.target, state);
         later = !ec;
         if (ec == std::errc::no_such_file_or_directory && !snapshots.empty()) ec = {};
         if (!ec && later) ec = refuseNonFiles(state);
@@ -46,7 +49,7 @@ DiffAtOutcome diffAt(std::string_view name, std::int64_t first, std::optional<st
     } else if (*laterSnapshot == *then) {
         outcome.diff.kind = DiffOutcome::Kind::same;
     } else {
-        outcome.diff = diffSnapshots(path, snapshots[*laterSnapshot].path);
+        outcome.diff = diffSnapshots(folder, snapshots[*then], snapshots[*laterSnapshot]);
     }
     outcome.diff.file = std::string(name);
     outcome.diff.folder = outcome.target.folder;

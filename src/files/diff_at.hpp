@@ -28,7 +28,9 @@ struct DiffAtOutcome {
 
 // Compares the snapshot of the file that name (as given) names at first
 // (seconds since 1970; snapshotAt) with its snapshot at second, or without
-// second with the file now (labelled name).
-DiffAtOutcome diffAt(std::string_view name, std::int64_t first, std::optional<std::int64_t> second);
+// second with the file now (labelled name). at is the folder that holds
+// the file when a walk has it open.
+DiffAtOutcome diffAt(std::string_view name, std::int64_t first, std::optional<std::int64_t> second,
+                     const platform::SharedFolder& at = {});
 
 }  // namespace fsnap

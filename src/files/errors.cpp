@@ -38,6 +38,10 @@ public:
                 return "has no snapshots";
             case Error::changedSinceKept:
                 return "kept changing while it was being restored";
+            case Error::snapshotFolderIsLink:
+                return "its snapshot folder is a link";
+            case Error::snapshotFolderNotFolder:
+                return "its snapshot folder is not a folder";
         }
         return "unknown error";
     }

@@ -46,6 +46,17 @@ std::error_code openPlainFile(const std::string& path, platform::File& file, pla
     return refuseNonFiles(state);
 }
 
+std::error_code openPlainFileIn(const platform::Folder& folder, std::string_view name, bool followLink,
+                                platform::File& file, platform::FileState& state) {
+    if (auto ec = platform::openSourceIn(folder, name, file, followLink)) {
+        if (ec == std::errc::no_such_device_or_address && !platform::stateIn(folder, name, state, followLink))
+            if (auto refused = refuseNonFiles(state)) return refused;
+        return ec;
+    }
+    if (auto ec = platform::stateOf(file, state)) return ec;
+    return refuseNonFiles(state);
+}
+
 std::error_code readFull(platform::File& file, char* data, std::size_t size, std::size_t& count) {
     count = 0;
     while (count < size) {
@@ -95,6 +106,15 @@ std::error_code sameBytesAs(platform::File& file, const std::string& path, bool&
     same = false;
     platform::File other;
     if (auto ec = platform::openForReading(path, other)) return ec;
+    if (auto ec = platform::rewind(file)) return ec;
+    return sameBytes(file, other, same);
+}
+
+std::error_code sameBytesIn(platform::File& file, const platform::Folder& folder, std::string_view name,
+                            bool& same) {
+    same = false;
+    platform::File other;
+    if (auto ec = platform::openForReadingIn(folder, name, other)) return ec;
     if (auto ec = platform::rewind(file)) return ec;
     return sameBytes(file, other, same);
 }

@@ -8,8 +8,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <system_error>
 
+#include "platform/folder.hpp"
 #include "platform/platform.hpp"
 
 namespace fsnap {
@@ -23,6 +25,12 @@ std::error_code refuseNonFiles(const platform::FileState& state);
 // (Error::isFolder, isFifo, isDevice, isSocket, notRegularFile) without
 // waiting on it. state is the file's as it was opened.
 std::error_code openPlainFile(const std::string& path, platform::File& file, platform::FileState& state);
+
+// openPlainFile for the entry name of folder. With followLink false (a file
+// inside a walked tree) a link is not followed: it gives the error that
+// platform::isLinkError tells.
+std::error_code openPlainFileIn(const platform::Folder& folder, std::string_view name, bool followLink,
+                                platform::File& file, platform::FileState& state);
 
 // Reads until size bytes are in data or the file ends; count says how many
 // came.
@@ -47,5 +55,9 @@ std::error_code sameBytes(platform::File& a, platform::File& b, bool& same);
 // Whether the open file, from its start, holds the same bytes as the file
 // at path, by sameBytes (sizes are the caller's to compare first).
 std::error_code sameBytesAs(platform::File& file, const std::string& path, bool& same);
+
+// sameBytesAs for the entry name of folder, never through a link.
+std::error_code sameBytesIn(platform::File& file, const platform::Folder& folder, std::string_view name,
+                            bool& same);
 
 }  // namespace fsnap

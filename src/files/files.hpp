@@ -15,6 +15,7 @@
 #include <system_error>
 #include <vector>
 
+#include "platform/folder.hpp"
 #include "platform/platform.hpp"
 
 namespace fsnap {
@@ -25,20 +26,22 @@ inline constexpr std::size_t maxLineLength = 65535;
 
 // fsnap's own failures, which have no system error code.
 enum class Error {
-    lineTooLong = 1,      // a watch-list line longer than maxLineLength
-    isFolder,             // a folder where a file was named
-    isFifo,               // a FIFO (named pipe) where a file was named
-    isDevice,             // a device where a file was named
-    isSocket,             // a socket where a file was named
-    notRegularFile,       // anything else that is not a plain file
-    deviceName,           // a name that means a device wherever it stands (Windows)
-    noFileName,           // a name that ends in a separator, ".", "..", or is empty
-    nameTooLong,          // the snapshot's file name would exceed the file system's limit
-    changedWhileCopying,  // the source kept changing while it was copied
-    stampsTaken,          // older snapshots hold every snapshot name fsnap could use
-    notSnapshot,          // a path given as a snapshot names none
-    noSnapshots,          // a file without a snapshot to compare with
-    changedSinceKept,     // a file written to after its bytes were kept, before they were replaced
+    lineTooLong = 1,          // a watch-list line longer than maxLineLength
+    isFolder,                 // a folder where a file was named
+    isFifo,                   // a FIFO (named pipe) where a file was named
+    isDevice,                 // a device where a file was named
+    isSocket,                 // a socket where a file was named
+    notRegularFile,           // anything else that is not a plain file
+    deviceName,               // a name that means a device wherever it stands (Windows)
+    noFileName,               // a name that ends in a separator, ".", "..", or is empty
+    nameTooLong,              // the snapshot's file name would exceed the file system's limit
+    changedWhileCopying,      // the source kept changing while it was copied
+    stampsTaken,              // older snapshots hold every snapshot name fsnap could use
+    notSnapshot,              // a path given as a snapshot names none
+    noSnapshots,              // a file without a snapshot to compare with
+    changedSinceKept,         // a file written to after its bytes were kept, before they were replaced
+    snapshotFolderIsLink,     // the snapshot folder _NAME is a link, which fsnap never follows
+    snapshotFolderNotFolder,  // the snapshot folder _NAME is a file or anything else but a folder
 };
 const std::error_category& errorCategory();
 std::error_code make_error_code(Error e);
@@ -75,12 +78,27 @@ std::error_code writeLines(const std::vector<std::string>& lines, const std::str
 std::error_code copyFileContents(const std::string& src, const std::string& dst,
                                  const platform::FileState* kept = nullptr);
 
+// The same from a source open already.
+std::error_code copyFileContents(platform::File& source, const std::string& dst,
+                                 const platform::FileState* kept = nullptr);
+
+// The same onto the entry name of folder (a folder of a walked tree): a
+// link there is never followed (platform::isLinkError), and every step is
+// done in folder.
+std::error_code copyFileContentsIn(platform::File& source, const platform::Folder& folder, std::string_view name,
+                                   const platform::FileState* kept = nullptr);
+
 // Where the snapshots of one file go.
 struct SnapshotTarget {
     std::string source;  // the file, as the system is to open it
     std::string parent;  // the folder that holds the file ("." for the current one)
     std::string folder;  // its snapshot folder, beside it
     std::string name;    // the file's own name, which ends every snapshot's name
+    // The folder that holds the file, when a walk has it open already: the
+    // file and its snapshot folder are then reached through it, never by
+    // their paths. Empty for a name the user gave, whose folder is opened
+    // by its path (links followed, as the user named it).
+    platform::SharedFolder at{};
 };
 
 // Why a snapshot was not made: which side failed, and the reason.
@@ -105,6 +123,7 @@ struct SnapshotOutcome {
         made,      // a new snapshot
         replaced,  // a new snapshot in place of one taken in the same second
         skipped,   // none needed: the newest snapshot holds the file's bytes
+        passedBy,  // none: a file inside a walked tree was a link when opened
         failed,    // none made; failure says why
     };
     Kind kind = Kind::failed;
@@ -123,33 +142,34 @@ struct SnapshotOptions {
     bool neverReplace = false;
 };
 
-// Takes one snapshot, in order: check the source, (with onlyIfChanged,
-// compare it with the newest snapshot), make the folder, copy into a
-// pending file, check the source did not change (copying again if it did),
-// sync, name it, sync the folder. The stamp is the clock's (dateTimeNow). A
-// snapshot name already taken by a file from this second or the one before
-// is replaced (unless neverReplace; see sameMoment); one taken by an older
+struct SnapshotFolder;
+
+// One snapshot, in order: check the source, (with onlyIfChanged, compare it
+// with the newest snapshot), make the folder, copy into a pending file,
+// check the source did not change (copying again if it did), sync, name
+// it, sync the folder. The stamp is the clock's (dateTimeNow). A snapshot
+// name already taken by a file from this second or the one before is
+// replaced (unless neverReplace; see sameMoment); one taken by an older
 // snapshot is kept and a later second's stamp is used. On failure the disk
 // is left as it was found, a folder made for this snapshot included.
-SnapshotOutcome takeSnapshot(const SnapshotTarget& target, const SnapshotOptions& options = {});
-
-class Snapshot;
-
-// takeSnapshot in two steps, for a caller that acts between the comparison
-// and the copy (list mode's progress line with --changed): compare checks
-// the source and, with onlyIfChanged, compares it with the newest snapshot,
-// giving the outcome when that settles it (skipped or failed); copy takes
-// the rest of the steps, and is called only when compare gave nothing.
+// Two steps, for a caller that acts between them (list mode's progress line
+// with --changed): compare checks the source and, with onlyIfChanged,
+// compares it with the newest snapshot, giving the outcome when that
+// settles it (skipped, passedBy or failed); copy takes the rest of the
+// steps, and is called only when compare gave nothing. The snapshot folder
+// is listed once, by compare; folder() is that listing, with the new
+// snapshot in it, for thinning the history after it (keepAfterSnapshot).
 // target and options must outlive it.
-class SnapshotInSteps {
+class Snapshot {
 public:
-    SnapshotInSteps(const SnapshotTarget& target, const SnapshotOptions& options);
-    ~SnapshotInSteps();
-    SnapshotInSteps(const SnapshotInSteps&) = delete;
-    SnapshotInSteps& operator=(const SnapshotInSteps&) = delete;
+    Snapshot(const SnapshotTarget& target, const SnapshotOptions& options);
+    ~Snapshot();
+    Snapshot(const Snapshot&) = delete;
+    Snapshot& operator=(const Snapshot&) = delete;
 
-    std::optional<SnapshotOutcome> compare(SnapshotInSteps* waiting = nullptr);
+    std::optional<SnapshotOutcome> compare(Snapshot* waiting = nullptr);
     SnapshotOutcome copy();
+    [[nodiscard]] const SnapshotFolder& folder() const;
 
     // copy in two steps, for --watch, which names a version only once its
     // second has come and meanwhile captures the next: capture copies and
@@ -166,8 +186,12 @@ public:
     [[nodiscard]] std::int64_t second() const;
 
 private:
-    std::unique_ptr<Snapshot> snapshot_;
+    struct Steps;
+    std::unique_ptr<Steps> steps_;
 };
+
+// Both steps of a Snapshot, for a caller that needs nothing in between.
+SnapshotOutcome takeSnapshot(const SnapshotTarget& target, const SnapshotOptions& options = {});
 
 }  // namespace fsnap
 

@@ -10,26 +10,77 @@
 
 namespace fsnap {
 
-std::error_code findSnapshots(const SnapshotTarget& target, std::vector<SnapshotInfo>& snapshots,
-                              const LocalReading& reading) {
-    snapshots.clear();
-    std::vector<platform::FolderEntry> entries;
-    const auto isSnapshotName = [&](std::string_view name) {
-        return parseSnapshotFileName(name, target.name).has_value();
-    };
-    if (auto ec = platform::listFolder(target.folder, isSnapshotName, entries)) {
+std::error_code openParent(const SnapshotTarget& target, platform::SharedFolder& parent) {
+    if (target.at) {
+        parent = target.at;
+        return {};
+    }
+    auto folder = std::make_shared<platform::Folder>();
+    if (auto ec = platform::openFolder(target.parent, *folder)) return ec;
+    parent = std::move(folder);
+    return {};
+}
+
+std::error_code stateOfFile(const SnapshotTarget& target, platform::FileState& state) {
+    if (target.at) return platform::stateIn(*target.at, target.name, state);
+    return platform::stateOfPath(target.source, state);
+}
+
+std::error_code openFileOf(const SnapshotTarget& target, platform::File& file, platform::FileState& state) {
+    if (target.at) return openPlainFileIn(*target.at, target.name, false, file, state);
+    return openPlainFile(target.source, file, state);
+}
+
+std::error_code openSnapshotFolder(const platform::SharedFolder& parent, const SnapshotTarget& target,
+                                   platform::Folder& folder) {
+    const auto ec = platform::openFolderIn(parent, snapshotFolderName(target.name), folder);
+    if (platform::isLinkError(ec)) return Error::snapshotFolderIsLink;
+    if (ec == std::errc::not_a_directory) return Error::snapshotFolderNotFolder;
+    return ec;
+}
+
+std::error_code readSnapshotFolder(const SnapshotTarget& target, SnapshotFolder& folder) {
+    platform::SharedFolder parent = std::move(folder.parent);
+    folder = {};
+    folder.parent = std::move(parent);
+    if (folder.parent) {
+        // Opened already by the caller.
+    } else if (auto ec = openParent(target, folder.parent)) {
+        // No folder on the way to the file: no snapshot folder either.
         if (ec == std::errc::no_such_file_or_directory) return {};
         return ec;
     }
-    for (const auto& entry : entries) {
+    if (auto ec = openSnapshotFolder(folder.parent, target, folder.folder)) {
+        if (ec == std::errc::no_such_file_or_directory) return {};
+        return ec;
+    }
+    folder.exists = true;
+    return platform::listFolder(
+        folder.folder, [](std::string_view) { return true; }, folder.listing);
+}
+
+std::vector<SnapshotInfo> snapshotsIn(const SnapshotFolder& folder, const SnapshotTarget& target,
+                                      const LocalReading& reading) {
+    std::vector<SnapshotInfo> snapshots;
+    for (const auto& entry : folder.listing) {
         if (entry.state.kind != platform::FileKind::regular) continue;
-        const StampFields stamp = *parseSnapshotFileName(entry.name, target.name);
-        snapshots.push_back({snapshotPath(target, entry.name), entry.state.size,
-                             snapshotTime(stamp, entry.state.modified, reading)});
+        const auto stamp = parseSnapshotFileName(entry.name, target.name);
+        if (!stamp) continue;
+        snapshots.push_back({snapshotPath(target, entry.name), entry.name, entry.state.size,
+                             snapshotTime(*stamp, entry.state.modified, reading)});
     }
     std::sort(snapshots.begin(), snapshots.end(), [](const SnapshotInfo& a, const SnapshotInfo& b) {
         return std::tie(a.time, a.path) < std::tie(b.time, b.path);
     });
+    return snapshots;
+}
+
+std::error_code findSnapshots(const SnapshotTarget& target, std::vector<SnapshotInfo>& snapshots,
+                              const LocalReading& reading) {
+    snapshots.clear();
+    SnapshotFolder folder;
+    if (auto ec = readSnapshotFolder(target, folder)) return ec;
+    snapshots = snapshotsIn(folder, target, reading);
     return {};
 }
 
@@ -40,11 +91,11 @@ std::error_code whyNoSnapshot(const std::string& path) {
     return Error::notSnapshot;
 }
 
-SnapshotLookup findSnapshot(const SnapshotTarget& target, std::string_view fileName, SnapshotInfo& snapshot,
-                            std::error_code& error) {
-    snapshot = {snapshotPath(target, fileName), 0, 0};
-    std::vector<SnapshotInfo> snapshots;
-    if ((error = findSnapshots(target, snapshots))) return SnapshotLookup::folderFailed;
+SnapshotLookup findSnapshot(const SnapshotTarget& target, std::string_view fileName, SnapshotFolder& folder,
+                            SnapshotInfo& snapshot, std::error_code& error) {
+    snapshot = {snapshotPath(target, fileName), std::string(fileName), 0, 0};
+    if ((error = readSnapshotFolder(target, folder))) return SnapshotLookup::folderFailed;
+    const std::vector<SnapshotInfo> snapshots = snapshotsIn(folder, target);
     const auto found = std::find_if(snapshots.begin(), snapshots.end(),
                                     [&](const SnapshotInfo& info) { return info.path == snapshot.path; });
     if (found == snapshots.end()) {
@@ -53,6 +104,12 @@ SnapshotLookup findSnapshot(const SnapshotTarget& target, std::string_view fileN
     }
     snapshot = *found;
     return SnapshotLookup::found;
+}
+
+SnapshotLookup findSnapshot(const SnapshotTarget& target, std::string_view fileName, SnapshotInfo& snapshot,
+                            std::error_code& error) {
+    SnapshotFolder folder;
+    return findSnapshot(target, fileName, folder, snapshot, error);
 }
 
 }  // namespace fsnap

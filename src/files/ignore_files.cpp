@@ -16,12 +16,10 @@ constexpr std::string_view gitIgnoreName = ".gitignore";
 constexpr std::string_view fsnapIgnoreName = ".fsnapignore";
 constexpr std::string_view cacheTagName = "CACHEDIR.TAG";
 
-// Up to limit bytes of the file at path: the one way a walk reads an
-// ignore file's text.
-std::error_code readText(const std::string& path, std::string& text, std::size_t limit = std::string::npos) {
+// Up to limit bytes of an open file: the one way a walk reads an ignore
+// file's text.
+std::error_code readOpen(platform::File& file, std::string& text, std::size_t limit) {
     text.clear();
-    platform::File file;
-    if (auto ec = platform::openForReading(path, file)) return ec;
     std::array<char, 16384> chunk{};
     while (text.size() < limit) {
         std::size_t count = 0;
@@ -33,12 +31,39 @@ std::error_code readText(const std::string& path, std::string& text, std::size_t
     return {};
 }
 
+// The same of the file at path: above the folder given, and in git's own
+// folder.
+std::error_code readText(const std::string& path, std::string& text, std::size_t limit = std::string::npos) {
+    platform::File file;
+    if (auto ec = platform::openForReading(path, file)) return ec;
+    return readOpen(file, text, limit);
+}
+
+// The same of the entry name in a folder of the walk, never through a link.
+std::error_code readTextIn(const platform::Folder& folder, std::string_view name, std::string& text,
+                           std::size_t limit = std::string::npos) {
+    platform::File file;
+    if (auto ec = platform::openForReadingIn(folder, name, file)) return ec;
+    return readOpen(file, text, limit);
+}
+
 // rules with the text of the file at path added; a file that is not there
 // adds nothing, one that cannot be read is a failure.
 IgnoreRules adding(const IgnoreRules& rules, const std::string& path, std::vector<IgnoreFailure>& failures) {
     std::string text;
     if (auto ec = readText(path, text)) {
         if (ec != std::errc::no_such_file_or_directory) failures.push_back({path, ec});
+        return rules;
+    }
+    return rules.adding(text);
+}
+
+// The same for the entry name of a folder of the walk.
+IgnoreRules addingIn(const IgnoreRules& rules, const platform::Folder& folder, std::string_view name,
+                     std::vector<IgnoreFailure>& failures) {
+    std::string text;
+    if (auto ec = readTextIn(folder, name, text)) {
+        if (ec != std::errc::no_such_file_or_directory) failures.push_back({joinPath(folder.path(), name), ec});
         return rules;
     }
     return rules.adding(text);
@@ -107,7 +132,7 @@ IgnoreRules rulesAbove(const std::string& folder, const IgnoreSettings& settings
     return rules;
 }
 
-IgnoreRules rulesIn(const std::string& folder, const std::vector<platform::FolderEntry>& entries, bool top,
+IgnoreRules rulesIn(const platform::Folder& folder, const std::vector<platform::FolderEntry>& entries, bool top,
                     const IgnoreRules& above, const IgnoreSettings& settings,
                     std::vector<IgnoreFailure>& failures) {
     IgnoreRules rules = above;
@@ -117,7 +142,7 @@ IgnoreRules rulesIn(const std::string& folder, const std::vector<platform::Folde
                 std::any_of(entries.begin(), entries.end(), [&](const platform::FolderEntry& entry) {
                     return entry.name == ignoreFile && entry.state.kind == platform::FileKind::regular;
                 });
-            if (present) rules = adding(rules, joinPath(folder, ignoreFile), failures);
+            if (present) rules = addingIn(rules, folder, ignoreFile, failures);
         }
     }
     if (top)
@@ -125,14 +150,14 @@ IgnoreRules rulesIn(const std::string& folder, const std::vector<platform::Folde
     return rules;
 }
 
-bool isCacheFolder(const std::string& folder, const std::vector<platform::FolderEntry>& entries,
+bool isCacheFolder(const platform::Folder& folder, const std::vector<platform::FolderEntry>& entries,
                    const IgnoreSettings& settings) {
     if (!settings.readIgnoreFiles) return false;
     const bool present = std::any_of(entries.begin(), entries.end(), [](const platform::FolderEntry& entry) {
         return entry.name == cacheTagName && entry.state.kind == platform::FileKind::regular;
     });
     std::string text;
-    return present && !readText(joinPath(folder, cacheTagName), text, 64) && isCacheDirectoryTag(text);
+    return present && !readTextIn(folder, cacheTagName, text, 64) && isCacheDirectoryTag(text);
 }
 
 bool ignored(const IgnoreRules& rules, const IgnoreSettings& settings, std::string_view name, bool isFolder) {

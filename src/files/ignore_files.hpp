@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "files/ignore.hpp"
+#include "platform/folder.hpp"
 #include "platform/platform.hpp"
 
 namespace fsnap {
@@ -39,16 +40,17 @@ struct IgnoreFailure {
 IgnoreRules rulesAbove(const std::string& folder, const IgnoreSettings& settings,
                        std::vector<IgnoreFailure>& failures);
 
-// The rules in force in folder, whose entries are listed: above and, with
-// readIgnoreFiles, its .gitignore and then its .fsnapignore (plain files
-// only), then, for a folder given (top), the --exclude lines.
-IgnoreRules rulesIn(const std::string& folder, const std::vector<platform::FolderEntry>& entries, bool top,
+// The rules in force in folder (open), whose entries are listed: above and,
+// with readIgnoreFiles, its .gitignore and then its .fsnapignore (plain
+// files only, read through the folder's handle), then, for a folder given
+// (top), the --exclude lines.
+IgnoreRules rulesIn(const platform::Folder& folder, const std::vector<platform::FolderEntry>& entries, bool top,
                     const IgnoreRules& above, const IgnoreSettings& settings,
                     std::vector<IgnoreFailure>& failures);
 
 // Whether folder, whose entries are listed, holds a CACHEDIR.TAG that begins
 // with the signature (never without readIgnoreFiles).
-bool isCacheFolder(const std::string& folder, const std::vector<platform::FolderEntry>& entries,
+bool isCacheFolder(const platform::Folder& folder, const std::vector<platform::FolderEntry>& entries,
                    const IgnoreSettings& settings);
 
 // Whether a walk passes by the entry name of a folder whose rules are

@@ -35,11 +35,12 @@ struct ListOutcome {
 };
 
 // The history of the file that name (as given) names (findSnapshots), with
-// each snapshot of the file's size compared with the file (sameBytes).
-ListOutcome listHistory(std::string_view name);
+// each snapshot of the file's size compared with the file (sameBytes); at
+// is the folder that holds it when a walk has it open.
+ListOutcome listHistory(std::string_view name, const platform::SharedFolder& at = {});
 
 // The same with only the snapshot at moment (seconds since 1970; see
 // snapshotAt), or none when the file is not in the history then.
-ListOutcome listHistoryAt(std::string_view name, std::int64_t moment);
+ListOutcome listHistoryAt(std::string_view name, std::int64_t moment, const platform::SharedFolder& at = {});
 
 }  // namespace fsnap

@@ -47,6 +47,14 @@ std::error_code pruneSnapshots(const SnapshotTarget& target, const Policy& polic
                                const PruneOptions& options, PruneResult& result,
                                const LocalReading& reading = platform::localTimeAt);
 
+struct SnapshotFolder;
+
+// pruneSnapshots in a snapshot folder that this run has read already
+// (readSnapshotFolder), without listing it again.
+std::error_code pruneSnapshotsIn(const SnapshotFolder& folder, const SnapshotTarget& target,
+                                 const Policy& policy, const PruneOptions& options, PruneResult& result,
+                                 const LocalReading& reading = platform::localTimeAt);
+
 // How --prune ended for one name.
 struct PruneOutcome {
     SnapshotTarget target;
@@ -61,14 +69,22 @@ struct PruneOutcome {
 };
 
 // Prunes the history of the file that name (as given) names, by
-// pruneSnapshots.
-PruneOutcome pruneHistoryOf(std::string_view name, const Policy& policy, const PruneOptions& options);
+// pruneSnapshots; at is the folder that holds it when a walk has it open.
+PruneOutcome pruneHistoryOf(std::string_view name, const Policy& policy, const PruneOptions& options,
+                            const platform::SharedFolder& at = {});
+
+// A name to prune the history of, and the folder that holds its file when
+// a walk has it open.
+struct HistoryName {
+    std::string name;
+    platform::SharedFolder at;
+};
 
 // Prunes the histories of the files names name as one: each by the
 // policy's terms, then, with a size, weighed together, the oldest kept
 // snapshot across all of them going first (keptWithinSize). One outcome
 // for each name, in order.
-std::vector<PruneOutcome> pruneHistoriesOf(const std::vector<std::string>& names, const Policy& policy,
+std::vector<PruneOutcome> pruneHistoriesOf(const std::vector<HistoryName>& names, const Policy& policy,
                                            const PruneOptions& options);
 
 }  // namespace fsnap

@@ -28,10 +28,12 @@ RestoreOutcome failed(Step step, std::error_code error, SnapshotFailure kept = {
 }  // namespace
 
 RestoreOutcome restoreSnapshot(const SnapshotTarget& target, const std::string& snapshotName) {
-    // The snapshot is one of those the history lists, by the same rule.
+    // The snapshot is one of those the history lists, by the same rule, and
+    // it is read through the snapshot folder that was listed.
+    SnapshotFolder folder;
     SnapshotInfo snapshot;
     std::error_code error;
-    switch (findSnapshot(target, snapshotName, snapshot, error)) {
+    switch (findSnapshot(target, snapshotName, folder, snapshot, error)) {
         case SnapshotLookup::found:
             break;
         case SnapshotLookup::folderFailed:
@@ -39,10 +41,12 @@ RestoreOutcome restoreSnapshot(const SnapshotTarget& target, const std::string& 
         case SnapshotLookup::notSnapshot:
             return failed(Step::notSnapshot, error);
     }
-    const std::string& path = snapshot.path;
+    // Inside a walked tree the file is reached through the handle of its
+    // folder, never through a link; a file the user named, by its path.
+    const bool inTree = static_cast<bool>(target.at);
 
     RestoreOutcome outcome;
-    outcome.snapshot = path;
+    outcome.snapshot = snapshot.path;
     // A program may write to the file between the moment its bytes are
     // kept and the moment they are replaced: the copy looks at it again
     // just before its rename, and what was written is then kept in turn.
@@ -51,12 +55,12 @@ RestoreOutcome restoreSnapshot(const SnapshotTarget& target, const std::string& 
         // its place is refused, a FIFO without waiting on it.
         platform::File file;
         platform::FileState state;
-        const auto opened = openPlainFile(target.source, file, state);
+        const auto opened = openFileOf(target, file, state);
         if (opened && opened != std::errc::no_such_file_or_directory) return failed(Step::file, opened);
         if (!opened) {
             if (state.size == snapshot.size) {
                 bool same = false;
-                if (auto ec = sameBytesAs(file, path, same)) return failed(Step::compare, ec);
+                if (auto ec = sameBytesIn(file, folder.folder, snapshot.name, same)) return failed(Step::compare, ec);
                 if (same) {
                     outcome.kind = Kind::unchanged;
                     return outcome;
@@ -71,6 +75,10 @@ RestoreOutcome restoreSnapshot(const SnapshotTarget& target, const std::string& 
             options.neverReplace = true;
             const SnapshotOutcome kept = takeSnapshot(target, options);
             if (kept.kind == SnapshotOutcome::Kind::failed) return failed(Step::keep, {}, kept.failure);
+            // The file turned into a link since it was opened: it is not
+            // written through.
+            if (kept.kind == SnapshotOutcome::Kind::passedBy)
+                return failed(Step::file, std::make_error_code(std::errc::too_many_symbolic_link_levels));
             // The first look decides: a file kept anew on a later attempt
             // still had its bytes kept now.
             if (attempt == 1 || kept.kind != SnapshotOutcome::Kind::skipped) {
@@ -79,7 +87,13 @@ RestoreOutcome restoreSnapshot(const SnapshotTarget& target, const std::string& 
                 outcome.keptIn = kept.path;
             }
         }
-        const auto ec = copyFileContents(path, target.source, opened ? nullptr : &state);
+        platform::File source;
+        auto ec = platform::openForReadingIn(folder.folder, snapshot.name, source);
+        if (!ec) {
+            const platform::FileState* kept = opened ? nullptr : &state;
+            ec = inTree ? copyFileContentsIn(source, *target.at, target.name, kept)
+                        : copyFileContents(source, target.source, kept);
+        }
         if (!ec) break;
         if (ec != Error::changedSinceKept || attempt == keepAttempts) return failed(Step::write, ec);
     }

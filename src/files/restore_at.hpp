@@ -30,7 +30,10 @@ struct RestoreAtOutcome {
 // Restores the file that name (as given) names to its snapshot at moment
 // (seconds since 1970; snapshotAt) by restoreSnapshot, which keeps what the
 // file holds first; a file that is gone comes back. With dryRun, only
-// compares the file with that snapshot and changes nothing.
-RestoreAtOutcome restoreAt(std::string_view name, std::int64_t moment, bool dryRun);
+// compares the file with that snapshot and changes nothing. at is the
+// folder that holds the file when a walk has it open: then everything is
+// read and written through it.
+RestoreAtOutcome restoreAt(std::string_view name, std::int64_t moment, bool dryRun,
+                           const platform::SharedFolder& at = {});
 
 }  // namespace fsnap

@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: MIT
 // One snapshot, step by step: check the source, make the folder, copy into a
 // pending file, check the source did not change, sync, name it, sync the
-// folder. Whatever fails, the disk is left as it was found.
+// folder. Whatever fails, the disk is left as it was found. Every step acts
+// through the handle of the folder it acts in: the folder that holds the
+// file, and its snapshot folder opened from that one, never through a link.
 #include <algorithm>
 #include <memory>
 #include <optional>
@@ -13,6 +15,7 @@
 #include "files/naming.hpp"
 #include "files/snapshot_time.hpp"
 #include "files/stamp.hpp"
+#include "platform/folder.hpp"
 #include "platform/platform.hpp"
 
 namespace fsnap {
@@ -36,19 +39,6 @@ using Kind = SnapshotOutcome::Kind;
 
 SnapshotFailure fail(Side side, std::error_code error) { return {side, error, {}}; }
 
-// The snapshot folder, made if it is missing; made tells whether this call
-// made it.
-std::error_code makeFolder(const std::string& folder, bool& made) {
-    made = false;
-    auto ec = platform::makeDirectory(folder);
-    if (!ec) {
-        made = true;
-        return {};
-    }
-    if (ec == std::errc::file_exists && platform::isDirectory(folder)) return {};
-    return ec;
-}
-
 // Whether the file at the snapshot's name is an earlier snapshot of this
 // very moment, which the new one replaces (see sameMoment). Both times come
 // from the file system's clock, so a wrong or faked local clock cannot
@@ -57,61 +47,91 @@ bool sameMomentAs(const platform::FileState& existing, std::int64_t begun, std::
     return existing.kind == platform::FileKind::regular && sameMoment(existing.modified, begun, now);
 }
 
+// A failed copy names the side that failed where the error tells it.
+Side sideOfCopyError(const std::error_code& ec) {
+    if (ec == std::errc::no_space_on_device || ec == std::errc::file_too_large ||
+        ec == std::errc::read_only_file_system)
+        return Side::write;
+    return Side::source;
+}
+
+// A snapshot folder refused for what it is was not read: the failure is the
+// snapshot's as a whole, whichever step met it.
+Side sideOfFolderError(const std::error_code& ec, Side side) {
+    return ec == Error::snapshotFolderIsLink || ec == Error::snapshotFolderNotFolder ? Side::other : side;
+}
+
 }  // namespace
 
-// The steps of one snapshot, with what they hand on to each other.
-class Snapshot {
-public:
-    Snapshot(const SnapshotTarget& target, const SnapshotOptions& options)
-        : target_(target), options_(options) {}
+// The steps, with what they hand on to each other.
+struct Snapshot::Steps {
+    Steps(const SnapshotTarget& forTarget, const SnapshotOptions& withOptions)
+        : target(forTarget), options(withOptions) {}
 
-    ~Snapshot() {
+    ~Steps() {
         // A folder made for this snapshot goes again when the snapshot
         // failed. It is empty by now; if another run has put a file into
         // it in the meantime, the removal fails and the folder stays.
-        if (madeFolder_ && !published_) platform::removeDirectory(target_.folder);
-        if (madeFolder_) platform::keepFolderOnInterrupt();
+        if (madeFolder && !published) {
+            // Closed first: on Windows a folder that fsnap holds open cannot
+            // be removed.
+            folder.folder.close();
+            platform::removeFolderIn(*folder.parent, snapshotFolderName(target.name));
+        }
+        if (madeFolder) platform::keepFolderOnInterrupt();
     }
-    Snapshot(const Snapshot&) = delete;
-    Snapshot& operator=(const Snapshot&) = delete;
 
-    // The steps up to the copy: the stamp's second, the source opened and,
-    // with onlyIfChanged, compared with the newest snapshot, or with the
-    // capture of the file's previous version when one waits for its name.
-    // An outcome when that settles it (skipped or failed); nothing when the
-    // copy is to follow.
-    std::optional<SnapshotOutcome> begin(Snapshot* waiting) {
-        second_ = secondsOf(platform::nowNanoseconds());
+    // The steps up to the copy: the stamp's second, the snapshot folder
+    // read, the source opened and, with onlyIfChanged, compared with the
+    // newest snapshot, or with the capture of the file's previous version
+    // when one waits for its name. An outcome when that settles it; nothing
+    // when the copy is to follow.
+    std::optional<SnapshotOutcome> compare(Steps* waiting) {
+        second = secondsOf(platform::nowNanoseconds());
+        if (auto ec = openParent(target, folder.parent)) return failed(fail(Side::source, ec));
+        // A snapshot folder that cannot be read is the comparison's failure;
+        // without one, the copy meets it when it writes there.
+        if (auto ec = readSnapshotFolder(target, folder)) {
+            const Side side = sideOfFolderError(ec, options.onlyIfChanged ? Side::history : Side::write);
+            if (side != Side::write) return failed(fail(side, ec));
+            unreadFolder = ec;
+        }
+        snapshots = snapshotsIn(folder, target);
         // Proven unchanged: the source is not even opened.
-        if (options_.onlyIfChanged && waiting == nullptr)
+        if (options.onlyIfChanged && waiting == nullptr)
             if (auto newest = provenKept()) return SnapshotOutcome{Kind::skipped, *newest, {}};
-        if (auto ec = openPlainFile(target_.source, source_, before_)) return failed(fail(Side::source, ec));
-        if (options_.onlyIfChanged && waiting != nullptr) {
+        if (auto ec = openPlainFileIn(*folder.parent, target.name, !target.at, source, before)) {
+            // A file inside a tree that is a link by now is passed by, as
+            // the walk passes links by.
+            if (target.at && platform::isLinkError(ec)) return SnapshotOutcome{Kind::passedBy, {}, {}};
+            return failed(fail(Side::source, ec));
+        }
+        if (options.onlyIfChanged && waiting != nullptr) {
             bool same = false;
             if (auto failure = sameAsCapture(*waiting, same)) return failed(*failure);
             if (same) return SnapshotOutcome{Kind::skipped, {}, {}};
-        } else if (options_.onlyIfChanged) {
+        } else if (options.onlyIfChanged) {
             std::string newest;
-            if (auto failure = keptAlready(before_, newest)) return failed(*failure);
+            if (auto failure = keptAlready(newest)) return failed(*failure);
             if (!newest.empty()) return SnapshotOutcome{Kind::skipped, newest, {}};
         }
         return std::nullopt;
     }
 
-    // The rest, once begin has returned nothing: the capture, and the name
-    // once its second has come.
-    SnapshotOutcome finish() {
+    // The rest, once compare has returned nothing: the capture, and the
+    // name once its second has come.
+    SnapshotOutcome copy() {
         if (auto failure = capture()) return *failure;
         for (;;) {
             if (auto outcome = nameIfDue()) return *outcome;
-            const std::int64_t left = second_ * nanosecondsPerSecond - platform::nowNanoseconds();
+            const std::int64_t left = second * nanosecondsPerSecond - platform::nowNanoseconds();
             // A millisecond past the turn of the second, so that the clock
             // has surely moved on.
             platform::sleepMilliseconds(
                 static_cast<unsigned>(std::max<std::int64_t>(left, 0) / 1'000'000 + 1));
             // A clock that did not move on (or went back) has its own second
             // tried again; the count of tries ends that.
-            second_ = std::min(second_, secondsOf(platform::nowNanoseconds()));
+            second = std::min(second, secondsOf(platform::nowNanoseconds()));
         }
     }
 
@@ -119,17 +139,17 @@ public:
     // and its sync. The failure's outcome; nothing when the file waits for
     // its name.
     std::optional<SnapshotOutcome> capture() {
-        if (!platform::nameFits(target_.parent, snapshotFileName(stampAt(second_), target_.name)))
+        if (!platform::nameFitsIn(*folder.parent, snapshotFileName(stampAt(second), target.name)))
             return failed(fail(Side::other, Error::nameTooLong));
-        if (auto ec = makeFolder(target_.folder, madeFolder_)) return failed(fail(Side::folder, ec));
-        if (madeFolder_) platform::removeFolderOnInterrupt(target_.folder);
+        if (unreadFolder) return failed(fail(Side::write, unreadFolder));
+        if (auto ec = makeFolder()) return failed(fail(sideOfFolderError(ec, Side::folder), ec));
         // What a crashed run left in the folder goes with the next snapshot.
-        if (!madeFolder_) platform::removeStalePendingFiles(target_.folder);
-        auto failure = copyUnchanged(before_, pending_);
+        if (!madeFolder) platform::removeStalePendingFiles(folder.folder, folder.listing);
+        auto failure = copyUnchanged();
         // A failed sync is final: the kernel may already have dropped the
         // dirty pages, so a second sync could report success for lost data.
         if (!failure)
-            if (auto ec = platform::syncFile(pending_.file())) failure = fail(Side::write, ec);
+            if (auto ec = platform::syncFile(pending.file())) failure = fail(Side::write, ec);
         if (!failure) return std::nullopt;
         return discarded(*failure);
     }
@@ -138,44 +158,56 @@ public:
     // snapshot's own, or the next free one after names older snapshots
     // hold): its outcome then, nothing while it waits.
     std::optional<SnapshotOutcome> nameIfDue() {
-        if (second_ > secondsOf(platform::nowNanoseconds())) return std::nullopt;
-        auto failure = name(pending_);
+        if (second > secondsOf(platform::nowNanoseconds())) return std::nullopt;
+        auto failure = name();
         // The new name lives in the folder's entries; without this sync a
         // power cut could lose the snapshot after fsnap reported it taken.
-        if (!failure && published_)
-            if (auto ec = platform::syncDirectory(target_.folder)) failure = fail(Side::write, ec);
+        if (!failure && published)
+            if (auto ec = platform::syncFolder(folder.folder)) failure = fail(Side::write, ec);
         if (failure) return discarded(*failure);
-        if (!published_) return std::nullopt;
-        return SnapshotOutcome{replaced_ ? Kind::replaced : Kind::made, path_, {}, captured_.size};
+        if (!published) return std::nullopt;
+        return SnapshotOutcome{replaced ? Kind::replaced : Kind::made, path, {}, captured.size};
     }
 
-    // The second whose name the snapshot takes first, or then a later free
-    // one: no earlier than second.
-    void nameNoEarlierThan(std::int64_t second) { second_ = std::max(second_, second); }
-    [[nodiscard]] std::int64_t second() const { return second_; }
-
-private:
     static SnapshotOutcome failed(const SnapshotFailure& failure) { return {Kind::failed, {}, failure}; }
 
     // The failure, once the pending file is removed: here rather than left
     // to the destructor, so that a file that cannot be removed is reported,
     // not left behind in silence.
     SnapshotOutcome discarded(SnapshotFailure failure) {
-        failure.leftover = pending_.discard();
+        failure.leftover = pending.discard();
         return failed(failure);
+    }
+
+    // The snapshot folder, made and opened if it is missing.
+    std::error_code makeFolder() {
+        if (folder.exists) return {};
+        const std::string name = snapshotFolderName(target.name);
+        auto ec = platform::makeFolderIn(*folder.parent, name);
+        if (!ec) {
+            madeFolder = true;
+            platform::removeFolderOnInterrupt(target.folder);
+        } else if (ec != std::errc::file_exists) {
+            return ec;
+        }
+        // Made just now, by this run or another: opened as any snapshot
+        // folder is, never through a link.
+        if (auto opened = openSnapshotFolder(folder.parent, target, folder.folder)) return opened;
+        folder.exists = true;
+        return {};
     }
 
     // Whether the source, just opened, holds the bytes of the capture that
     // waits for its name; a source that changed meanwhile counts as not.
-    std::optional<SnapshotFailure> sameAsCapture(Snapshot& waiting, bool& same) {
+    std::optional<SnapshotFailure> sameAsCapture(Steps& waiting, bool& same) {
         same = false;
-        if (waiting.captured_.size != before_.size) return std::nullopt;
-        if (auto ec = platform::rewind(waiting.pending_.file())) return fail(Side::write, ec);
-        if (auto ec = sameBytes(source_, waiting.pending_.file(), same)) return fail(sideOfCopyError(ec), ec);
-        if (auto ec = platform::rewind(source_)) return fail(Side::source, ec);
+        if (waiting.captured.size != before.size) return std::nullopt;
+        if (auto ec = platform::rewind(waiting.pending.file())) return fail(Side::write, ec);
+        if (auto ec = sameBytes(source, waiting.pending.file(), same)) return fail(sideOfCopyError(ec), ec);
+        if (auto ec = platform::rewind(source)) return fail(Side::source, ec);
         platform::FileState after;
-        if (auto ec = platform::stateOf(source_, after)) return fail(Side::source, ec);
-        same = same && !sourceChanged(before_, after);
+        if (auto ec = platform::stateOf(source, after)) return fail(Side::source, ec);
+        same = same && !sourceChanged(before, after);
         return std::nullopt;
     }
 
@@ -183,63 +215,63 @@ private:
     // source proves that it holds the source's bytes (provenUnchanged);
     // nothing when that is not proven, and the bytes are to be compared.
     [[nodiscard]] std::optional<std::string> provenKept() const {
-        platform::FileState source;
-        if (platform::stateOfPath(target_.source, source) || source.kind != platform::FileKind::regular)
+        if (snapshots.empty()) return std::nullopt;
+        platform::FileState state;
+        if (platform::stateIn(*folder.parent, target.name, state, !target.at) ||
+            state.kind != platform::FileKind::regular)
             return std::nullopt;
-        std::vector<SnapshotInfo> snapshots;
-        if (findSnapshots(target_, snapshots) || snapshots.empty()) return std::nullopt;
         platform::FileState kept;
-        if (platform::stateOfPath(snapshots.back().path, kept)) return std::nullopt;
-        if (!provenUnchanged(source, kept, platform::nowNanoseconds())) return std::nullopt;
+        if (platform::stateIn(folder.folder, snapshots.back().name, kept)) return std::nullopt;
+        if (!provenUnchanged(state, kept, platform::nowNanoseconds())) return std::nullopt;
         return snapshots.back().path;
     }
 
     // Whether the newest snapshot already holds the source's bytes; newest
     // names it when it does. The source is read to its end and rewound; a
     // source that changed meanwhile counts as not kept.
-    std::optional<SnapshotFailure> keptAlready(const platform::FileState& before, std::string& newest) {
-        std::vector<SnapshotInfo> snapshots;
-        if (auto ec = findSnapshots(target_, snapshots)) return fail(Side::history, ec);
+    std::optional<SnapshotFailure> keptAlready(std::string& newest) {
         if (snapshots.empty() || snapshots.back().size != before.size) return std::nullopt;
         platform::File kept;
-        if (auto ec = platform::openForReading(snapshots.back().path, kept)) return fail(Side::history, ec);
+        if (auto ec = platform::openForReadingIn(folder.folder, snapshots.back().name, kept))
+            return fail(Side::history, ec);
         bool same = false;
-        if (auto ec = sameBytes(source_, kept, same)) return fail(sideOfCopyError(ec), ec);
-        if (auto ec = platform::rewind(source_)) return fail(Side::source, ec);
+        if (auto ec = sameBytes(source, kept, same)) return fail(sideOfCopyError(ec), ec);
+        if (auto ec = platform::rewind(source)) return fail(Side::source, ec);
         platform::FileState after;
-        if (auto ec = platform::stateOf(source_, after)) return fail(Side::source, ec);
+        if (auto ec = platform::stateOf(source, after)) return fail(Side::source, ec);
         if (same && !sourceChanged(before, after)) newest = snapshots.back().path;
         return std::nullopt;
     }
 
-    // Copies the source into pending until one copy saw no change to the
-    // source from start to end, or the attempts run out.
-    std::optional<SnapshotFailure> copyUnchanged(platform::FileState before, platform::PendingFile& pending) {
+    // Copies the source into the pending file until one copy saw no change
+    // to the source from start to end, or the attempts run out.
+    std::optional<SnapshotFailure> copyUnchanged() {
+        platform::FileState seen = before;
         for (int attempt = 1; attempt <= copyAttempts; ++attempt) {
             if (attempt > 1) {
                 if (auto ec = pending.discard()) return fail(Side::write, ec);
-                if (auto ec = platform::rewind(source_)) return fail(Side::source, ec);
+                if (auto ec = platform::rewind(source)) return fail(Side::source, ec);
             }
-            if (auto ec = createPending(pending)) return fail(Side::write, ec);
+            if (auto ec = createPending()) return fail(sideOfFolderError(ec, Side::write), ec);
             if (attempt == 1) {
                 // The moment the snapshot began, by the file system's clock.
                 platform::FileState created;
                 if (auto ec = platform::stateOf(pending.file(), created)) return fail(Side::write, ec);
-                begun_ = created.modified;
+                begun = created.modified;
             }
             // Written back first, so that a program that writes through a
             // shared mapping after the copy has read its page faults again,
             // and its write moves the change time that provenUnchanged
             // reads (a write to a page still dirty would not).
-            wroteBack_ = !platform::writeBack(source_);
-            if (auto ec = copyData(source_, pending.file())) return fail(sideOfCopyError(ec), ec);
+            wroteBack = !platform::writeBack(source);
+            if (auto ec = copyData(source, pending.file())) return fail(sideOfCopyError(ec), ec);
             platform::FileState after;
-            if (auto ec = platform::stateOf(source_, after)) return fail(Side::source, ec);
-            if (!sourceChanged(before, after)) {
-                captured_ = after;
+            if (auto ec = platform::stateOf(source, after)) return fail(Side::source, ec);
+            if (!sourceChanged(seen, after)) {
+                captured = after;
                 return std::nullopt;
             }
-            before = after;
+            seen = after;
         }
         return fail(Side::other, Error::changedWhileCopying);
     }
@@ -247,50 +279,56 @@ private:
     // Creates the pending file, readable and writable by no one the source
     // keeps out. Should another run have removed the folder it had made
     // (its snapshot failed while this one began), the folder is made again.
-    std::error_code createPending(platform::PendingFile& pending) {
-        auto ec = pending.create(target_.folder, source_);
-        if (ec != std::errc::no_such_file_or_directory) return ec;
-        bool made = false;
-        if (auto again = makeFolder(target_.folder, made)) return again;
-        madeFolder_ = madeFolder_ || made;
-        return pending.create(target_.folder, source_);
+    std::error_code createPending() {
+        auto ec = pending.create(folder.folder, source);
+        if (!ec) return ec;
+        // A folder removed while open takes no new file (Linux refuses an
+        // unnamed one with EPERM, a named one with ENOENT): its name in the
+        // folder above tells that it is gone.
+        platform::FileState state;
+        if (platform::stateIn(*folder.parent, snapshotFolderName(target.name), state) !=
+            std::errc::no_such_file_or_directory)
+            return ec;
+        folder.folder.close();
+        folder.exists = false;
+        if (auto again = makeFolder()) return again;
+        return pending.create(folder.folder, source);
     }
 
     // Gives the synced snapshot its name: its second's, unless an older
     // snapshot holds that name; then a later second's, once that second has
-    // come (published_ tells whether it is named, or waits).
-    std::optional<SnapshotFailure> name(platform::PendingFile& pending) {
+    // come (published tells whether it is named, or waits).
+    std::optional<SnapshotFailure> name() {
         platform::FileState fresh;
         if (auto ec = platform::stateOf(pending.file(), fresh)) return fail(Side::write, ec);
+        std::string fileName;
         for (;;) {
-            if (second_ > secondsOf(platform::nowNanoseconds())) return std::nullopt;
-            const std::string path = snapshotPath(target_, snapshotFileName(stampAt(second_), target_.name));
+            if (second > secondsOf(platform::nowNanoseconds())) return std::nullopt;
+            fileName = snapshotFileName(stampAt(second), target.name);
             platform::FileState existing;
-            const auto found = platform::stateOfPath(path, existing);
+            const auto found = platform::stateIn(folder.folder, fileName, existing);
             if (found == std::errc::no_such_file_or_directory) {
-                if (auto failure = mark(pending, fresh)) return failure;
-                const auto ec = pending.publish(path, false);
-                if (!ec) {
-                    path_ = path;
-                    break;
-                }
+                if (auto failure = mark(fresh)) return failure;
+                const auto ec = pending.publish(fileName, false);
+                if (!ec) break;
                 // Another run took the name just now, or a link that leads
                 // nowhere holds it: either way it is not this snapshot's to
                 // replace, and looking again could go on for ever.
                 if (ec != std::errc::file_exists) return fail(Side::write, ec);
             } else if (found) {
                 return fail(Side::write, found);
-            } else if (!options_.neverReplace && sameMomentAs(existing, begun_, fresh.modified)) {
-                if (auto failure = mark(pending, fresh)) return failure;
-                if (auto ec = pending.publish(path, true)) return fail(Side::write, ec);
-                path_ = path;
-                replaced_ = true;
+            } else if (!options.neverReplace && sameMomentAs(existing, begun, fresh.modified)) {
+                if (auto failure = mark(fresh)) return failure;
+                if (auto ec = pending.publish(fileName, true)) return fail(Side::write, ec);
+                replaced = true;
                 break;
             }
-            if (++later_ > laterStamps) return fail(Side::other, Error::stampsTaken);
-            ++second_;
+            if (++later > laterStamps) return fail(Side::other, Error::stampsTaken);
+            ++second;
         }
-        published_ = true;
+        path = snapshotPath(target, fileName);
+        published = true;
+        noteInListing(fileName);
         return std::nullopt;
     }
 
@@ -301,9 +339,8 @@ private:
     // it sets); the second allows for the naming after it. Without a
     // birth time, or a copy whose source was not written back first, there
     // is no proof to mark.
-    std::optional<SnapshotFailure> mark(platform::PendingFile& pending,
-                                        const platform::FileState& fresh) const {
-        if (fresh.born == 0 || !wroteBack_) return std::nullopt;
+    std::optional<SnapshotFailure> mark(const platform::FileState& fresh) {
+        if (fresh.born == 0 || !wroteBack) return std::nullopt;
         if (auto ec = platform::setModifiedTime(pending.file(), unchangedMark(fresh.born, 0)))
             return fail(Side::write, ec);
         platform::FileState marked;
@@ -314,53 +351,63 @@ private:
         return std::nullopt;
     }
 
-    // A failed copy names the side that failed where the error tells it.
-    static Side sideOfCopyError(const std::error_code& ec) {
-        if (ec == std::errc::no_space_on_device || ec == std::errc::file_too_large ||
-            ec == std::errc::read_only_file_system)
-            return Side::write;
-        return Side::source;
+    // The new snapshot goes into the listing this run keeps of the folder,
+    // so that thinning the history after it needs no second listing.
+    void noteInListing(const std::string& fileName) {
+        platform::FileState state;
+        if (platform::stateIn(folder.folder, fileName, state)) return;
+        for (auto& entry : folder.listing)
+            if (entry.name == fileName) {
+                entry.state = state;
+                return;
+            }
+        folder.listing.push_back({fileName, state});
     }
 
-    const SnapshotTarget& target_;
-    const SnapshotOptions& options_;
-    std::int64_t second_ = 0;  // the second whose name is tried next
-    int later_ = 0;            // later seconds tried, their names taken
-    platform::FileState before_;
-    platform::FileState captured_;  // the source as the capture found it
-    platform::PendingFile pending_;
-    std::string path_;
-    bool replaced_ = false;
-    platform::File source_;
-    bool madeFolder_ = false;
-    bool wroteBack_ = false;
-    bool published_ = false;
-    std::int64_t begun_ = 0;
+    const SnapshotTarget& target;
+    const SnapshotOptions& options;
+    std::int64_t second = 0;  // the second whose name is tried next
+    int later = 0;            // later seconds tried, their names taken
+    SnapshotFolder folder;
+    std::vector<SnapshotInfo> snapshots;
+    std::error_code unreadFolder;  // why the snapshot folder could not be read
+    platform::FileState before;
+    platform::FileState captured;  // the source as the capture found it
+    platform::File source;
+    platform::PendingFile pending;
+    std::string path;
+    bool replaced = false;
+    bool madeFolder = false;
+    bool wroteBack = false;
+    bool published = false;
+    std::int64_t begun = 0;
 };
 
+Snapshot::Snapshot(const SnapshotTarget& target, const SnapshotOptions& options)
+    : steps_(std::make_unique<Steps>(target, options)) {}
+
+Snapshot::~Snapshot() = default;
+
+std::optional<SnapshotOutcome> Snapshot::compare(Snapshot* waiting) {
+    return steps_->compare(waiting != nullptr ? waiting->steps_.get() : nullptr);
+}
+
+SnapshotOutcome Snapshot::copy() { return steps_->copy(); }
+
+std::optional<SnapshotOutcome> Snapshot::capture() { return steps_->capture(); }
+
+std::optional<SnapshotOutcome> Snapshot::nameIfDue() { return steps_->nameIfDue(); }
+
+void Snapshot::nameNoEarlierThan(std::int64_t second) { steps_->second = std::max(steps_->second, second); }
+
+std::int64_t Snapshot::second() const { return steps_->second; }
+
+const SnapshotFolder& Snapshot::folder() const { return steps_->folder; }
+
 SnapshotOutcome takeSnapshot(const SnapshotTarget& target, const SnapshotOptions& options) {
-    SnapshotInSteps snapshot(target, options);
+    Snapshot snapshot(target, options);
     if (auto settled = snapshot.compare()) return *settled;
     return snapshot.copy();
 }
-
-SnapshotInSteps::SnapshotInSteps(const SnapshotTarget& target, const SnapshotOptions& options)
-    : snapshot_(std::make_unique<Snapshot>(target, options)) {}
-
-SnapshotInSteps::~SnapshotInSteps() = default;
-
-std::optional<SnapshotOutcome> SnapshotInSteps::compare(SnapshotInSteps* waiting) {
-    return snapshot_->begin(waiting != nullptr ? waiting->snapshot_.get() : nullptr);
-}
-
-std::optional<SnapshotOutcome> SnapshotInSteps::capture() { return snapshot_->capture(); }
-
-std::optional<SnapshotOutcome> SnapshotInSteps::nameIfDue() { return snapshot_->nameIfDue(); }
-
-void SnapshotInSteps::nameNoEarlierThan(std::int64_t second) { snapshot_->nameNoEarlierThan(second); }
-
-std::int64_t SnapshotInSteps::second() const { return snapshot_->second(); }
-
-SnapshotOutcome SnapshotInSteps::copy() { return snapshot_->finish(); }
 
 }  // namespace fsnap

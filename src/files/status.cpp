@@ -12,32 +12,35 @@ namespace {
 
 using Kind = StatusOutcome::Kind;
 
-// Whether the file at path holds the bytes of snapshot, reading both only
-// when the proof does not hold.
-std::error_code holds(const std::string& path, const SnapshotInfo& snapshot, bool& same) {
+// Whether target's file holds the bytes of snapshot (in folder), reading
+// both only when the proof does not hold.
+std::error_code holds(const SnapshotTarget& target, const SnapshotFolder& folder, const SnapshotInfo& snapshot,
+                      bool& same) {
     platform::FileState fileState;
-    if (auto ec = platform::stateOfPath(path, fileState)) return ec;
+    if (auto ec = stateOfFile(target, fileState)) return ec;
     if (auto ec = refuseNonFiles(fileState)) return ec;
     platform::FileState snapshotState;
-    if (auto ec = platform::stateOfPath(snapshot.path, snapshotState)) return ec;
+    if (auto ec = platform::stateIn(folder.folder, snapshot.name, snapshotState)) return ec;
     same = provenUnchanged(fileState, snapshotState, platform::nowNanoseconds());
     if (same) return {};
     if (fileState.size != snapshot.size) return {};
     platform::File file;
-    if (auto ec = openPlainFile(path, file, fileState)) return ec;
+    if (auto ec = openFileOf(target, file, fileState)) return ec;
     if (fileState.size != snapshot.size) return {};
-    return sameBytesAs(file, snapshot.path, same);
+    return sameBytesIn(file, folder.folder, snapshot.name, same);
 }
 
 }  // namespace
 
-StatusOutcome statusOf(std::string_view name) {
+StatusOutcome statusOf(std::string_view name, const platform::SharedFolder& at) {
     StatusOutcome outcome;
     if ((outcome.error = snapshotTargetOf(name, outcome.target))) return outcome;
-    std::vector<SnapshotInfo> snapshots;
-    if ((outcome.error = findSnapshots(outcome.target, snapshots))) return outcome;
+    outcome.target.at = at;
+    SnapshotFolder folder;
+    if ((outcome.error = readSnapshotFolder(outcome.target, folder))) return outcome;
+    const std::vector<SnapshotInfo> snapshots = snapshotsIn(folder, outcome.target);
     platform::FileState state;
-    if (auto ec = platform::stateOfPath(outcome.target.source, state)) {
+    if (auto ec = stateOfFile(outcome.target, state)) {
         if (ec == std::errc::no_such_file_or_directory && !snapshots.empty()) {
             outcome.kind = Kind::deleted;
             return outcome;
@@ -51,7 +54,7 @@ StatusOutcome statusOf(std::string_view name) {
         return outcome;
     }
     bool same = false;
-    if ((outcome.error = holds(outcome.target.source, snapshots.back(), same))) return outcome;
+    if ((outcome.error = holds(outcome.target, folder, snapshots.back(), same))) return outcome;
     outcome.kind = same ? Kind::kept : Kind::changed;
     return outcome;
 }

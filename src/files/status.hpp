@@ -27,6 +27,7 @@ struct StatusOutcome {
 // the file and its newest snapshot are read and compared only when what the
 // system keeps about both cannot prove them equal (provenUnchanged). A name
 // with neither a file nor snapshots, or that names no plain file, fails.
-StatusOutcome statusOf(std::string_view name);
+// at is the folder that holds the file when a walk has it open.
+StatusOutcome statusOf(std::string_view name, const platform::SharedFolder& at = {});
 
 }  // namespace fsnap

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "files/ignore_files.hpp"
+#include "platform/folder.hpp"
 
 namespace fsnap {
 
@@ -24,6 +25,10 @@ struct TreeEntry {
     // The file is gone and only its snapshot folder is left: a history of a
     // deleted file, which --list shows and --prune/--keep thin.
     bool deleted = false;
+    // The folder it is in, open (shared by every entry of that folder):
+    // what acting on the entry goes through (SnapshotTarget::at), so that
+    // nothing changed on the way to it since the walk leads elsewhere.
+    platform::SharedFolder at{};
 };
 
 // A folder under the tree that could not be read: its files are missing
@@ -52,7 +57,8 @@ struct Tree {
 // file's name ends so.
 bool standsForFolder(std::string_view name, bool recursive, bool fromWatchList);
 
-// What the entry name in folder (a folder of a tree) is to the walk.
+// What the entry name in folder (a folder of a tree, opened by its path) is
+// to the walk, by the rule the walk itself follows (ignore files aside).
 enum class Walked {
     file,      // a file under the tree
     folder,    // a folder to walk
@@ -65,7 +71,8 @@ Walked walkedAs(const std::string& folder, std::string_view name);
 // separator gets none added.
 std::string joinPath(std::string_view path, std::string_view name);
 
-// Walks the folder (links followed for it alone) and every folder below it.
+// Walks the folder (links followed for it alone) and every folder below it,
+// each opened from its parent's handle without following a link.
 // Passed by: entries whose name begins with "." (hidden files and folders,
 // the watch list, pending files); snapshot folders (a folder "_NAME" that
 // holds a snapshot of NAME, or beside which NAME exists) and all inside
@@ -76,13 +83,13 @@ std::string joinPath(std::string_view path, std::string_view name);
 // below the top that holds a CACHEDIR.TAG (isCacheFolder); a folder left
 // out is not looked into. The top is never left out itself. An ignore file
 // that cannot be read is a failure; the walk goes on without it.
-// entering, when given, is called with each folder just before it is
+// entering, when given, is called with each folder, open, just before it is
 // listed: a watch put on the folder there misses nothing made in it later.
 // inherited, when given, are the rules in force in folder as a folder found
 // below a top walked before: then none above it is read, no --exclude
 // added, and its own CACHEDIR.TAG counts.
 Tree walkTree(const std::string& folder, const IgnoreSettings& settings,
-              const std::function<void(const std::string&)>& entering = {},
+              const std::function<void(const platform::Folder&)>& entering = {},
               const std::optional<IgnoreRules>& inherited = std::nullopt);
 
 }  // namespace fsnap

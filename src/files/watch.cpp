@@ -148,7 +148,7 @@ std::int64_t millisecondsToNextSecond() {
 struct Capture {
     SnapshotTarget target;
     SnapshotOptions options;
-    std::unique_ptr<SnapshotInSteps> steps;
+    std::unique_ptr<Snapshot> steps;
 };
 
 class Watch {
@@ -317,7 +317,7 @@ private:
         auto capture = std::make_unique<Capture>();
         capture->target = targets_.at(key);
         capture->options = {.onlyIfChanged = true, .neverReplace = true};
-        capture->steps = std::make_unique<SnapshotInSteps>(capture->target, capture->options);
+        capture->steps = std::make_unique<Snapshot>(capture->target, capture->options);
         auto& queue = waiting_[key];
         // Compared with the version before it while that waits for its
         // name, else with the newest snapshot.
@@ -325,7 +325,7 @@ private:
         if (!settled) settled = capture->steps->capture();
         if (settled) {
             if (settled->kind != SnapshotOutcome::Kind::skipped)
-                callbacks_.snapshotted(key, keptAfter(capture->target, *settled, request_.keep));
+                callbacks_.snapshotted(key, kept(capture->target, *settled));
         } else {
             if (!queue.empty()) capture->steps->nameNoEarlierThan(queue.back()->steps->second() + 1);
             if (const auto named = named_.find(key); named != named_.end())
@@ -333,6 +333,15 @@ private:
             queue.push_back(std::move(capture));
         }
         nameWaiting();
+    }
+
+    // The outcome of a snapshot of target, with its history thinned.
+    TakeOutcome kept(const SnapshotTarget& target, const SnapshotOutcome& snapshot) const {
+        TakeOutcome outcome;
+        outcome.target = target;
+        outcome.snapshot = snapshot;
+        keepAfterSnapshot(outcome, request_.keep);
+        return outcome;
     }
 
     // Names each waiting capture whose second has come, each file's in
@@ -348,7 +357,7 @@ private:
                     named_[at->first] = first.steps->second();
                     if (queue.size() > 1) queue[1]->steps->nameNoEarlierThan(first.steps->second() + 1);
                 }
-                callbacks_.snapshotted(at->first, keptAfter(first.target, *outcome, request_.keep));
+                callbacks_.snapshotted(at->first, kept(first.target, *outcome));
                 queue.pop_front();
             }
             at = queue.empty() ? waiting_.erase(at) : std::next(at);
@@ -379,13 +388,20 @@ private:
         std::vector<std::string> entered;
         Tree tree = walkTree(
             top, request_.ignore,
-            [&](const std::string& folder) {
+            [&](const platform::Folder& open) {
+                const std::string& folder = open.path();
                 entered.push_back(folder);
                 if (auto ec = watcher_.add(folder, platform::FolderWatcher::Scope::tree)) {
                     if (platform::isWatchLimit(ec))
                         ++overLimit;
                     else
                         unwatchable.emplace_back(folder, ec);
+                } else if (!platform::isFolderAt(open, folder)) {
+                    // The watch went on a path, which can lead elsewhere by
+                    // now (the folder swapped for another, or for a link):
+                    // only the folder that was walked is watched.
+                    watcher_.remove(folder);
+                    return;
                 }
                 treeFolders_[folder] = name;
             },
@@ -411,7 +427,7 @@ private:
             callbacks_.failed(
                 {Kind::watchLimit, name, {}, {}, overLimit, std::string(platform::watchLimitSetting())});
         for (const auto& entry : tree.entries) {
-            if (entry.deleted || !watchTreeFile(name, entry.path, entry.folder)) continue;
+            if (entry.deleted || !watchTreeFile(name, entry.path, entry.folder, entry.at)) continue;
             if (schedule) schedule_.changed(entry.path, now);
         }
         return tree;
@@ -444,10 +460,12 @@ private:
     }
 
     // Watches the file at path, found in folder (a folder of name's tree).
-    bool watchTreeFile(const std::string& name, const std::string& path, const std::string& folder) {
+    bool watchTreeFile(const std::string& name, const std::string& path, const std::string& folder,
+                       const platform::SharedFolder& at) {
         if (table_.contains(path)) return false;
         SnapshotTarget target;
         if (snapshotTargetOf(path, target)) return false;
+        target.at = at;
         table_.add(path, folder, platform::entryKey(target.name));
         targets_[path] = std::move(target);
         treeOwner_[path] = name;
@@ -471,7 +489,7 @@ private:
         switch (walkedAs(folder, entry)) {
             case Walked::file:
                 if (ignored(rules->second, request_.ignore, entry, false)) break;
-                if (watchTreeFile(name, path, folder)) schedule_.changed(path, now);
+                if (watchTreeFile(name, path, folder, {})) schedule_.changed(path, now);
                 break;
             case Walked::folder:
                 if (ignored(rules->second, request_.ignore, entry, true)) break;

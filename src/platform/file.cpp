@@ -24,6 +24,8 @@ void File::adopt(std::intptr_t handle) {
     handle_ = handle;
 }
 
+std::intptr_t File::release() { return std::exchange(handle_, invalid); }
+
 std::error_code File::close() {
     if (handle_ == invalid) return {};
     return closeNative(std::exchange(handle_, invalid));

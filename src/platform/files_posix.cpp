@@ -89,22 +89,22 @@ std::error_code openSource(const std::string& path, File& file) {
     return {};
 }
 
-namespace {
+namespace posix {
 
 // The state of the file at path relative to fd (nullptr: fd itself), links
-// followed. Linux's statx adds the birth time where the file system keeps
-// one; elsewhere born stays 0.
-std::error_code stateAt(int fd, const char* path, FileState& state) {
+// followed unless flags hold AT_SYMLINK_NOFOLLOW. Linux's statx adds the birth time where the file system
+// keeps one; elsewhere born stays 0.
+std::error_code stateAt(int fd, const char* path, FileState& state, int flags) {
 #ifdef __linux__
     struct statx extended {};
-    const int flags = path == nullptr ? AT_EMPTY_PATH : 0;
-    if (::statx(fd, path == nullptr ? "" : path, flags, STATX_BASIC_STATS | STATX_BTIME, &extended) == 0) {
+    if (::statx(fd, path == nullptr ? "" : path, path == nullptr ? AT_EMPTY_PATH : flags,
+                STATX_BASIC_STATS | STATX_BTIME, &extended) == 0) {
         struct stat basic {};
         basic.st_mode = extended.stx_mode;
         basic.st_size = static_cast<off_t>(extended.stx_size);
         basic.st_mtim = {static_cast<time_t>(extended.stx_mtime.tv_sec), extended.stx_mtime.tv_nsec};
         basic.st_ctim = {static_cast<time_t>(extended.stx_ctime.tv_sec), extended.stx_ctime.tv_nsec};
-        state = stateFrom(basic);
+        state = posix::stateFrom(basic);
         if ((extended.stx_mask & STATX_BTIME) != 0)
             state.born = posix::nanoseconds(
                 {static_cast<time_t>(extended.stx_btime.tv_sec), extended.stx_btime.tv_nsec});
@@ -113,19 +113,21 @@ std::error_code stateAt(int fd, const char* path, FileState& state) {
     if (errno != ENOSYS) return lastError();
 #endif
     struct stat info {};
-    const int result = path == nullptr ? ::fstat(fd, &info) : ::fstatat(fd, path, &info, 0);
+    const int result = path == nullptr ? ::fstat(fd, &info) : ::fstatat(fd, path, &info, flags);
     if (result == -1) return lastError();
-    state = stateFrom(info);
+    state = posix::stateFrom(info);
     return {};
 }
 
-}  // namespace
+}  // namespace posix
 
-std::error_code stateOf(File& file, FileState& state) { return stateAt(fdOf(file), nullptr, state); }
+std::error_code stateOf(File& file, FileState& state) {
+    return posix::stateAt(fdOf(file), nullptr, state, 0);
+}
 
 std::error_code stateOfPath(const std::string& path, FileState& state) {
     if (hasNul(path)) return invalidPath();
-    return stateAt(AT_FDCWD, path.c_str(), state);
+    return posix::stateAt(AT_FDCWD, path.c_str(), state, 0);
 }
 
 std::error_code setModifiedTime(File& file, std::int64_t time) {

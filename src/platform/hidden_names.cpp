@@ -6,22 +6,22 @@
 #include <string>
 #include <utility>
 
+#include "platform/folder.hpp"
 #include "platform/platform.hpp"
 
 namespace fsnap::platform {
 
-std::error_code tryHiddenNames(const std::string& folder,
-                               const std::function<std::error_code(const std::string& name)>& attempt,
-                               std::string& path) {
+std::error_code tryHiddenNames(const std::function<std::error_code(const std::string& name)>& attempt,
+                               std::string& name) {
     static unsigned counter = 0;
     // The process's id cannot change during a run; ask for it once.
     static const std::string process = std::to_string(processId());
-    const std::string prefix = folder + "/.fsnap-" + process + "-";
+    const std::string prefix = ".fsnap-" + process + "-";
     for (int tries = 0; tries < 100; ++tries) {
         std::string candidate = prefix + std::to_string(counter++) + ".tmp";
         auto ec = attempt(candidate);
         if (!ec) {
-            path = std::move(candidate);
+            name = std::move(candidate);
             return {};
         }
         if (ec != std::errc::file_exists) return ec;
@@ -29,14 +29,10 @@ std::error_code tryHiddenNames(const std::string& folder,
     return std::make_error_code(std::errc::file_exists);
 }
 
+bool isPendingName(std::string_view name) { return isHiddenName(name); }
+
 bool isHiddenName(std::string_view name) {
     return name.size() > 11 && name.starts_with(".fsnap-") && name.ends_with(".tmp");
-}
-
-std::error_code createHiddenFile(const std::string& folder, std::uint32_t permissions, File& file,
-                                 std::string& path) {
-    return tryHiddenNames(
-        folder, [&](const std::string& name) { return createExclusive(name, file, permissions); }, path);
 }
 
 }  // namespace fsnap::platform

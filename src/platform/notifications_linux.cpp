@@ -112,7 +112,10 @@ std::error_code FolderWatcher::open() {
 std::error_code FolderWatcher::add(const std::string& folder, Scope /*scope*/) {
     if (state_->watches.contains(folder)) return {};
     if (folder.find('\0') != std::string::npos) return std::make_error_code(std::errc::invalid_argument);
-    const int wd = ::inotify_add_watch(static_cast<int>(state_->inotify.native()), folder.c_str(), watchMask);
+    // Never through a link, and only on a folder: what is at the path now
+    // may not be what was walked (the caller checks that it is).
+    const int wd = ::inotify_add_watch(static_cast<int>(state_->inotify.native()), folder.c_str(),
+                                       watchMask | IN_DONT_FOLLOW | IN_ONLYDIR);
     if (wd == -1) return lastError();
     state_->watches.emplace(folder, wd);
     state_->folders[wd].push_back(folder);

@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/folder.hpp"
 #include "platform/hidden_names.hpp"
 #include "platform/platform.hpp"
 #include "platform/windows_paths.hpp"
@@ -18,6 +19,16 @@ using windows::lastError;
 using windows::systemError;
 
 namespace {
+
+// The entry name of folder: the folder's handle, held open without sharing
+// its removal (folder.hpp), keeps the path leading to it.
+std::string pathIn(const Folder& folder, std::string_view name) {
+    std::string path = folder.path();
+    // "C:" is the current folder of drive C, which takes no separator.
+    if (!path.empty() && !isSeparator(path.back()) && path.back() != ':') path += separator();
+    path += name;
+    return path;
+}
 
 // Marks an open file (opened with DELETE access) to be removed when its last
 // handle is closed, or takes the mark away again; false where the file
@@ -34,13 +45,13 @@ bool setDeleteOnClose(HANDLE handle, bool remove) {
 // share its removal, so none can keep it from being named or removed. The
 // file is marked for removal (marked says whether the file system allowed
 // that) and registered for removal on interrupt from the moment it exists.
-std::error_code createPendingFile(const std::string& folder, windows::Protection& protection, File& file,
-                                  std::string& path, bool& marked) {
+std::error_code createPendingFile(const Folder& folder, windows::Protection& protection, File& file,
+                                  std::string& hidden, bool& marked) {
     return tryHiddenNames(
-        folder,
         [&](const std::string& name) {
+            const std::string path = pathIn(folder, name);
             std::wstring wide;
-            if (auto ec = windows::widenPath(name, wide)) return ec;
+            if (auto ec = windows::widenPath(path, wide)) return ec;
             return windows::retryWhileHeld([&] {
                 return withInterruptsHeld([&] {
                     HANDLE handle = ::CreateFileW(wide.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE,
@@ -49,12 +60,12 @@ std::error_code createPendingFile(const std::string& folder, windows::Protection
                     if (handle == INVALID_HANDLE_VALUE) return lastError();
                     file.adopt(windows::fromHandle(handle));
                     marked = setDeleteOnClose(handle, true);
-                    removeFileOnInterrupt(name);
+                    removeFileOnInterrupt(path);
                     return std::error_code{};
                 });
             });
         },
-        path);
+        hidden);
 }
 
 // Sets or clears one attribute of an open file, keeping the others.
@@ -135,13 +146,11 @@ std::wstring spelledAsOnDisk(const std::wstring& path) {
 // fsnap is writing (a crash without the removal mark, a kill, a power cut),
 // and it is removed through that handle. The handle is closed with the
 // process however that ends, so a crashed run never keeps its file.
-void removeStalePendingFiles(const std::string& folder) {
-    std::vector<FolderEntry> entries;
-    if (listFolder(folder, isHiddenName, entries)) return;
-    for (const auto& entry : entries) {
-        if (entry.state.kind != FileKind::regular) continue;
+void removeStalePendingFiles(const Folder& folder, const std::vector<FolderEntry>& listing) {
+    for (const auto& entry : listing) {
+        if (!isHiddenName(entry.name) || entry.state.kind != FileKind::regular) continue;
         std::wstring wide;
-        if (windows::widenPath(folder + "/" + entry.name, wide)) continue;
+        if (windows::widenPath(pathIn(folder, entry.name), wide)) continue;
         HANDLE handle = ::CreateFileW(wide.c_str(), DELETE, 0, nullptr, OPEN_EXISTING,
                                       FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
         if (handle == INVALID_HANDLE_VALUE) continue;
@@ -156,19 +165,19 @@ PendingFile::~PendingFile() { discard(); }
 // The pending file is marked to be removed when its handle closes, so that
 // not even a killed process leaves it behind; where the file system cannot
 // mark it, it is removed by name instead.
-std::error_code PendingFile::create(const std::string& folder, std::uint32_t /*permissions*/) {
+std::error_code PendingFile::create(const Folder& folder, std::uint32_t /*permissions*/) {
     File none;
     return create(folder, none);
 }
 
-std::error_code PendingFile::create(const std::string& folder, File& source) {
+std::error_code PendingFile::create(const Folder& folder, File& source) {
     if (auto ec = discard()) return ec;
     windows::Protection protection;
     if (source.isOpen()) {
         if (auto ec = protection.readFrom(source)) return ec;
     }
-    if (auto ec = createPendingFile(folder, protection, file_, path_, removedOnClose_)) return ec;
-    folder_ = folder;
+    if (auto ec = createPendingFile(folder, protection, file_, name_, removedOnClose_)) return ec;
+    folder_ = &folder;
     open_ = true;
     return {};
 }
@@ -176,8 +185,9 @@ std::error_code PendingFile::create(const std::string& folder, File& source) {
 // Named through its own handle, so that the file stays marked for removal
 // until the moment it is renamed, and no other program can slip in between.
 // A name held by another program for a moment is waited for.
-std::error_code PendingFile::publish(const std::string& path, bool replace) {
+std::error_code PendingFile::publish(std::string_view name, bool replace) {
     if (!open_) return systemError(ERROR_INVALID_HANDLE);
+    const std::string path = pathIn(*folder_, name);
     std::wstring target;
     if (auto ec = windows::widenPath(path, target)) return ec;
     const std::vector<std::byte> request = renameRequest(target, replace);
@@ -192,7 +202,7 @@ std::error_code PendingFile::publish(const std::string& path, bool replace) {
                 if (removedOnClose_) setDeleteOnClose(handle, true);
                 return failed;
             }
-            keepFileOnInterrupt(path_);
+            keepFileOnInterrupt(pathIn(*folder_, name_));
             return std::error_code{};
         });
     });
@@ -200,7 +210,7 @@ std::error_code PendingFile::publish(const std::string& path, bool replace) {
         setHidden(handle, true);
         return windows::causeOfDenial(target, ec);
     }
-    path_.clear();
+    name_.clear();
     open_ = false;
     // The file's own record, its new name included, goes to disk with it.
     const auto flushed = ::FlushFileBuffers(handle) ? std::error_code{} : lastError();
@@ -215,12 +225,14 @@ std::error_code PendingFile::publish(const std::string& path, bool replace) {
 // What would make ReplaceFileW fail is therefore looked at while the file
 // is still open and marked for removal: a program that holds the replaced
 // file is waited for there, and a read-only file is refused.
-std::error_code PendingFile::publishOver(const std::string& path) {
+std::error_code PendingFile::publishOver(std::string_view name) {
     if (!open_) return systemError(ERROR_INVALID_HANDLE);
+    const std::string path = pathIn(*folder_, name);
+    const std::string hidden = pathIn(*folder_, name_);
     std::wstring target;
     std::wstring replacement;
     if (auto ec = windows::widenPath(path, target)) return ec;
-    if (auto ec = windows::widenPath(path_, replacement)) return ec;
+    if (auto ec = windows::widenPath(hidden, replacement)) return ec;
     target = spelledAsOnDisk(target);
     if (auto ec = windows::retryWhileHeld([&] { return replaceable(target); }))
         return windows::causeOfDenial(target, ec);
@@ -242,12 +254,12 @@ std::error_code PendingFile::publishOver(const std::string& path) {
                     !::MoveFileExW(replacement.c_str(), target.c_str(), MOVEFILE_WRITE_THROUGH))
                     return failed;
             }
-            keepFileOnInterrupt(path_);
+            keepFileOnInterrupt(hidden);
             return std::error_code{};
         });
     });
     if (ec) return windows::causeOfDenial(target, ec);
-    path_.clear();
+    name_.clear();
     open_ = false;
     return {};
 }
@@ -256,12 +268,13 @@ std::error_code PendingFile::discard() {
     if (!open_) return {};
     open_ = false;
     HANDLE handle = handleOf(file_);
-    keepFileOnInterrupt(path_);
+    const std::string name = std::exchange(name_, {});
+    const std::string path = pathIn(*folder_, name);
+    keepFileOnInterrupt(path);
     // After a failed publishOver the handle is closed already.
     const bool marked = removedOnClose_ || (file_.isOpen() && markForRemoval(handle));
     file_.close();
-    const std::string path = std::exchange(path_, {});
-    if (marked || path.empty()) return {};
+    if (marked || name.empty()) return {};
     return removeFile(path);
 }
 

@@ -48,6 +48,8 @@ public:
     // The descriptor (POSIX) or HANDLE (Windows), as an integer.
     [[nodiscard]] std::intptr_t native() const { return handle_; }
     void adopt(std::intptr_t handle);
+    // Gives the handle up without closing it: the caller owns it now.
+    std::intptr_t release();
 
 private:
     // Closes a handle the way the system wants; one per platform.
@@ -125,17 +127,6 @@ std::error_code createOrTruncate(const std::string& path, File& file);
 // if anything already has that name.
 std::error_code createExclusive(const std::string& path, File& file, std::uint32_t permissions = 0666);
 
-// Creates a new file in folder under a hidden name that no other entry has
-// and no snapshot can have (".fsnap-<process>-<n>.tmp"), and says which.
-std::error_code createHiddenFile(const std::string& folder, std::uint32_t permissions, File& file,
-                                 std::string& path);
-
-// Removes from folder the pending files (".fsnap-*.tmp") that no running
-// fsnap is writing: those a crash or a kill left behind. One that a live run
-// still uses is never removed; a file that cannot be removed stays, for a
-// later run. Called by every run that writes into a folder.
-void removeStalePendingFiles(const std::string& folder);
-
 // Moves the file's offset back to its start.
 std::error_code rewind(File& file);
 
@@ -185,6 +176,8 @@ std::error_code removeFile(const std::string& path);
 // Removes an empty directory.
 std::error_code removeDirectory(const std::string& path);
 
+class Folder;
+
 // A new file while it is being written: a snapshot, or the bytes a restore
 // puts in place of a file. It lives in the folder of the name it is to get,
 // so that naming it is a rename within one file system, but under no name a
@@ -200,32 +193,33 @@ public:
     PendingFile(const PendingFile&) = delete;
     PendingFile& operator=(const PendingFile&) = delete;
 
-    // Creates the file in folder, readable and writable as permissions
-    // (POSIX bits, narrowed by the umask) allow from its first moment.
-    std::error_code create(const std::string& folder, std::uint32_t permissions);
+    // Creates the file in folder (which must stay open until the file is
+    // published or discarded), readable and writable as permissions (POSIX
+    // bits, narrowed by the umask) allow from its first moment.
+    std::error_code create(const Folder& folder, std::uint32_t permissions);
 
     // Creates the file in folder, protected like source from its first
     // moment: on Windows with the source's access-control list when one was
     // set on it (the folder's otherwise), and encrypted when the source is.
     // A source that is not open gives the folder's defaults.
-    std::error_code create(const std::string& folder, File& source);
+    std::error_code create(const Folder& folder, File& source);
 
     // The open file, for writing its bytes.
     File& file() { return file_; }
 
-    // Gives the complete, synced file the name path (in the same folder) and
+    // Gives the complete, synced file the name name in its folder and
     // closes it. With replace false an existing entry of that name is kept
     // and errc::file_exists is returned; with replace true it is replaced
     // atomically.
-    std::error_code publish(const std::string& path, bool replace);
+    std::error_code publish(std::string_view name, bool replace);
 
-    // Gives the complete, synced file the name of the existing file at path
-    // (in the same folder) in one step, replacing it, and closes it. What
-    // protects the replaced file goes over to the new one: on POSIX its
-    // permission bits, and its owner and group where the system lets this
-    // user give them; on Windows its attributes and access list. A program
-    // that holds the file for a moment is waited for, as by publish.
-    std::error_code publishOver(const std::string& path);
+    // Gives the complete, synced file the name of the existing file name in
+    // its folder in one step, replacing it, and closes it. What protects the
+    // replaced file goes over to the new one: on POSIX its permission bits,
+    // and its owner and group where the system lets this user give them; on
+    // Windows its attributes and access list. A program that holds the file
+    // for a moment is waited for, as by publish.
+    std::error_code publishOver(std::string_view name);
 
     // Closes and removes a file that was not published; the error says why
     // it could not be removed.
@@ -233,8 +227,8 @@ public:
 
 private:
     File file_;
-    std::string folder_;
-    std::string path_;  // its hidden name, or empty while it has none
+    const Folder* folder_ = nullptr;
+    std::string name_;  // its hidden name, or empty while it has none
     bool open_ = false;
     // The system removes it when its handle closes: an unnamed file (Linux),
     // or one marked for deletion (Windows).
@@ -326,8 +320,9 @@ void sleepMilliseconds(unsigned milliseconds);
 // must come back as an error rather than end the process; an interrupt
 // (SIGINT, SIGTERM, SIGHUP; Ctrl+C, Ctrl+Break, a closed console) first
 // removes any unpublished PendingFile and then ends the process as the
-// interrupt would have (catchInterrupts); and Windows must not show
-// critical-error dialogs.
+// interrupt would have (catchInterrupts); Windows must not show
+// critical-error dialogs; and on POSIX the limit of open files is raised
+// as far as the system allows, for the folders of a walked tree.
 void prepareProcess();
 
 // Whether a name a wildcard matched (its folder part as typed, possibly

@@ -50,6 +50,11 @@ std::error_code openWith(const std::string& path, int flags, File& file, mode_t 
 // reached it.
 std::error_code writeAllTo(int fd, const char* data, std::size_t size, std::size_t& written);
 
+// The state of the file at path relative to fd (nullptr: fd itself), with
+// the birth time where the system keeps one; links followed unless flags
+// hold AT_SYMLINK_NOFOLLOW.
+std::error_code stateAt(int fd, const char* path, FileState& state, int flags);
+
 // The state that stat, fstat or fstatat gave.
 FileState stateFrom(const struct stat& info);
 

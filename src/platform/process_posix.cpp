@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The POSIX process: its arguments, standard output and error, the error
 // texts, the clock, waiting, and the signals a run must be ready for.
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -49,6 +50,15 @@ void prepareProcess() {
     // still taking snapshots: the write fails with EPIPE instead.
     std::signal(SIGPIPE, SIG_IGN);
     catchInterrupts();
+    // A walked tree is acted on through a handle to each of its folders,
+    // which stay open while the files in them are taken: the usual soft
+    // limit of 1024 open files would end a tree of a thousand folders, so
+    // it goes up to what the system allows this process.
+    rlimit files{};
+    if (::getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur < files.rlim_max) {
+        files.rlim_cur = files.rlim_max;
+        ::setrlimit(RLIMIT_NOFILE, &files);
+    }
 }
 
 // The shell has expanded any wildcards already.

@@ -144,7 +144,7 @@ TEST_F(ChangesDuringCopy, SnapshotFolderRemovedBeforeThePendingFileIsMadeAgain) 
         // fsnap stops once the call before its first attempt at a pending
         // file (an unnamed one, whichever kind the file system takes) is done.
         const auto calls = test::callsInRun({"f.txt"}, "_f.txt");
-        const std::size_t pendingOpen = test::firstCallWith(calls, {" openat(", "\"_f.txt\"", "O_TMPFILE"});
+        const std::size_t pendingOpen = test::firstCallWith(calls, {" openat(", "O_TMPFILE"});
         ASSERT_GT(pendingOpen, 0u);
         ASSERT_LT(pendingOpen, calls.size());
         const test::Call before = test::callAt(calls, pendingOpen - 1);

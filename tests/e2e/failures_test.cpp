@@ -64,7 +64,7 @@ const EntryFault entryFaults[] = {
          writeFile("b.txt", "b");
          writeFile("_b.txt", "not a folder");
      },
-     "fsnap: cannot make snapshot folder '_b.txt': " + failureText(Failure::entryExists) + "\n", false},
+     "fsnap: cannot snapshot 'b.txt': its snapshot folder '_b.txt' is not a folder\n", false},
 };
 
 TEST_P(EntryFaults, OnlyThatEntryFailsAndTheTreeStaysAsItWas) {

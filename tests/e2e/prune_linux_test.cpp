@@ -86,7 +86,7 @@ TEST_F(PruneCalls, AFailureIsReportedAndTheRestGoOn) {
         Paths left;
     } cases[] = {
         {"the second removal fails",
-         "inject=unlink:error=EIO:when=2",
+         "inject=unlinkat:error=EIO:when=2",
          "fsnap: cannot remove snapshot '" + planted_[1] + "': Input/output error\n",
          {planted_[1], planted_[4]}},
         {"the folder's sync fails",
@@ -113,7 +113,7 @@ TEST_F(PruneCalls, AFailureIsReportedAndTheRestGoOn) {
 // Killed at the third removal (which the kernel may finish before the stop
 // takes effect): the snapshots before it are gone, those after it whole.
 TEST_F(PruneCalls, AKilledPruneLeavesEachSnapshotWholeOrGone) {
-    TracedRun run({"--prune", "1", "f.txt"}, options(test::holdAt("unlink", 3)));
+    TracedRun run({"--prune", "1", "f.txt"}, options(test::holdAt("unlinkat", 3)));
     ASSERT_TRUE(run.waitUntilHeld()) << run.log();
     run.signal(SIGKILL);
     const auto result = run.finish();

@@ -56,7 +56,7 @@ TEST_F(SameSecond, CountsFromTheSecondBeforeTheSnapshotBegan) {
     // is done: the file is dated and not yet written to.
     const auto calls = test::callsInRun({"f.txt"}, "_f.txt", *clock);
     const test::Call made =
-        test::callAt(calls, test::firstCallWith(calls, {" openat(", "\"_f.txt"}, {"O_DIRECTORY", "= -1"}));
+        test::callAt(calls, test::firstCallWith(calls, {" openat(", "O_RDWR"}, {"= -1", "\"/"}));
     ASSERT_EQ(made.syscall, "openat");
     const std::string planted = "_f.txt/" + frozenStamp + "_f.txt";
     for (const auto& c : cases) {
@@ -73,7 +73,7 @@ TEST_F(SameSecond, CountsFromTheSecondBeforeTheSnapshotBegan) {
         TracedRun run({"f.txt"}, options);
         ASSERT_TRUE(run.waitUntilHeld()) << run.log();
         struct stat pending {};
-        ASSERT_TRUE(test::pendingFileState(run.pid(), "_f.txt", pending));
+        ASSERT_TRUE(test::pendingFileState(run.pid(), "_f.txt", pending)) << run.log();
         test::setModificationTime(planted, pending.st_mtim.tv_sec - c.secondsBefore);
         run.resume();
         const auto result = run.finish();

@@ -74,7 +74,7 @@ TEST_F(TwoRuns, TwoPrunesOfOneHistory) {
                                "2024-03-04 13:00:00", "2024-03-04 14:00:00"})
         planted.push_back(test::plantSnapshot("f.txt", moment));
     TracedOptions options;
-    options.strace = holdAt("unlink");
+    options.strace = holdAt("unlinkat");
     TracedRun first({"--prune", "1", "f.txt"}, options);
     ASSERT_TRUE(first.waitUntilHeld()) << first.log();
 

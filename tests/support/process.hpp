@@ -20,6 +20,9 @@ struct RunOptions {
     // Lower the child's file-size limit to this many bytes (0 = off); only
     // where canLimitFileSize() says so.
     unsigned long long fileSizeLimit = 0;
+    // Lower the child's soft limit of open files to this many (0 = off;
+    // POSIX only), its hard limit left as it is.
+    unsigned long long openFilesLimit = 0;
     // The child's umask; -1 keeps the test's own (POSIX only).
     int umask = -1;
     // Give the child a terminal (a pseudo-terminal in raw mode) as standard

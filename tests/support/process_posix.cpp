@@ -82,6 +82,12 @@ Child startFsnap(const std::vector<std::string>& args, const RunOptions& options
             rlimit limit{options.fileSizeLimit, options.fileSizeLimit};
             ::setrlimit(RLIMIT_FSIZE, &limit);
         }
+        if (options.openFilesLimit) {
+            rlimit limit{};
+            ::getrlimit(RLIMIT_NOFILE, &limit);
+            limit.rlim_cur = options.openFilesLimit;
+            ::setrlimit(RLIMIT_NOFILE, &limit);
+        }
         for (const auto& [name, value] : options.environment) ::setenv(name.c_str(), value.c_str(), 1);
         ::execv(binary.c_str(), argv.data());
         ::_exit(127);

@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/folder.hpp"
 #include "platform/platform.hpp"
 
 namespace {
@@ -41,8 +42,13 @@ int hold(const std::string& path, unsigned milliseconds, DWORD share) {
 
 int pending(const std::string& folder) {
     platform::prepareProcess();
+    platform::Folder open;
+    if (auto ec = platform::openFolder(folder, open)) {
+        platform::writeOut("cannot open the folder: " + ec.message() + "\n");
+        return 2;
+    }
     platform::PendingFile file;
-    if (auto ec = file.create(folder, 0666)) {
+    if (auto ec = file.create(open, 0666)) {
         platform::writeOut("cannot create: " + ec.message() + "\n");
         return 2;
     }

@@ -121,7 +121,7 @@ TEST(ReadWhen, ShownAsLocalDateAndTime) {
 TEST(SnapshotAt, TheNewestNotAfterTheMoment) {
     const std::int64_t ns = 1'000'000'000;
     const std::vector<SnapshotInfo> history{
-        {"a", 1, 100 * ns}, {"b", 1, 200 * ns}, {"c", 1, 200 * ns}, {"d", 1, 300 * ns}};
+        {"a", "a", 1, 100 * ns}, {"b", "b", 1, 200 * ns}, {"c", "c", 1, 200 * ns}, {"d", "d", 1, 300 * ns}};
     const struct {
         std::int64_t moment;
         std::optional<std::size_t> at;

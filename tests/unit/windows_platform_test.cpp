@@ -19,6 +19,7 @@
 
 #include "access_list_windows.hpp"
 #include "file_bytes.hpp"
+#include "platform/folder.hpp"
 #include "platform/platform.hpp"
 #include "scoped_temp_dir.hpp"
 #include "windows_helper.hpp"
@@ -38,7 +39,7 @@ using Names = std::vector<std::string>;
 std::error_code systemError(DWORD code) { return {static_cast<int>(code), std::system_category()}; }
 
 // Writes bytes into a new pending file in folder and syncs it.
-void fillPending(platform::PendingFile& pending, const std::string& folder, const std::string& bytes) {
+void fillPending(platform::PendingFile& pending, const platform::Folder& folder, const std::string& bytes) {
     ASSERT_FALSE(pending.create(folder, 0666));
     std::size_t written = 0;
     ASSERT_FALSE(platform::writeAll(pending.file(), bytes.data(), bytes.size(), written));
@@ -50,8 +51,13 @@ void expectHeld(Program& holder) { ASSERT_EQ(holder.readLine(), "held"); }
 
 class WindowsPlatform : public testing::Test {
 protected:
-    void SetUp() override { fs::create_directory("snaps"); }
+    void SetUp() override {
+        fs::create_directory("snaps");
+        ASSERT_FALSE(platform::openFolder("snaps", snaps_));
+    }
     test::ScopedTempDir dir_;
+    // Closed before the folder is removed, which it holds in place.
+    platform::Folder snaps_;
 };
 
 // A scanner that holds the snapshot's name for a moment, sharing neither its
@@ -61,8 +67,8 @@ TEST_F(WindowsPlatform, PublishWaitsForAProgramThatHoldsTheName) {
     Program holder(test::windowsHelper(), {"hold", "snaps\\a.txt", "300"});
     ASSERT_NO_FATAL_FAILURE(expectHeld(holder));
     platform::PendingFile pending;
-    ASSERT_NO_FATAL_FAILURE(fillPending(pending, "snaps", "the new snapshot"));
-    const auto ec = pending.publish("snaps/a.txt", true);
+    ASSERT_NO_FATAL_FAILURE(fillPending(pending, snaps_, "the new snapshot"));
+    const auto ec = pending.publish("a.txt", true);
     EXPECT_FALSE(ec) << platform::errorText(ec);
     EXPECT_EQ(holder.wait(), 0);
     EXPECT_EQ(listFolder("snaps"), Names{"a.txt"});
@@ -77,8 +83,8 @@ TEST_F(WindowsPlatform, PublishGivesUpOnAProgramThatKeepsTheName) {
     Program holder(test::windowsHelper(), {"hold", "snaps\\a.txt", "60000"});
     ASSERT_NO_FATAL_FAILURE(expectHeld(holder));
     platform::PendingFile pending;
-    ASSERT_NO_FATAL_FAILURE(fillPending(pending, "snaps", "the new snapshot"));
-    const auto ec = pending.publish("snaps/a.txt", true);
+    ASSERT_NO_FATAL_FAILURE(fillPending(pending, snaps_, "the new snapshot"));
+    const auto ec = pending.publish("a.txt", true);
     EXPECT_EQ(ec, systemError(ERROR_SHARING_VIOLATION));
     EXPECT_EQ(platform::errorText(ec), "the file is open in another program");
     EXPECT_FALSE(pending.discard());
@@ -94,8 +100,8 @@ TEST_F(WindowsPlatform, PublishOverWaitsForAProgramThatHoldsTheFile) {
     Program holder(test::windowsHelper(), {"hold", "snaps\\a.txt", "300"});
     ASSERT_NO_FATAL_FAILURE(expectHeld(holder));
     platform::PendingFile pending;
-    ASSERT_NO_FATAL_FAILURE(fillPending(pending, "snaps", "the restored bytes"));
-    const auto ec = pending.publishOver("snaps/a.txt");
+    ASSERT_NO_FATAL_FAILURE(fillPending(pending, snaps_, "the restored bytes"));
+    const auto ec = pending.publishOver("a.txt");
     EXPECT_FALSE(ec) << platform::errorText(ec);
     EXPECT_EQ(holder.wait(), 0);
     EXPECT_EQ(listFolder("snaps"), Names{"a.txt"});
@@ -111,8 +117,8 @@ TEST_F(WindowsPlatform, PublishOverGivesUpOnAProgramThatKeepsTheFile) {
     Program holder(test::windowsHelper(), {"hold", "snaps\\a.txt", "60000"});
     ASSERT_NO_FATAL_FAILURE(expectHeld(holder));
     platform::PendingFile pending;
-    ASSERT_NO_FATAL_FAILURE(fillPending(pending, "snaps", "the restored bytes"));
-    const auto ec = pending.publishOver("snaps/a.txt");
+    ASSERT_NO_FATAL_FAILURE(fillPending(pending, snaps_, "the restored bytes"));
+    const auto ec = pending.publishOver("a.txt");
     EXPECT_EQ(ec, systemError(ERROR_SHARING_VIOLATION));
     EXPECT_FALSE(pending.discard());
     holder.kill();
@@ -127,8 +133,8 @@ TEST_F(WindowsPlatform, PublishOverRefusesAReadOnlyFile) {
     writeFile("snaps/a.txt", "the file as it was");
     ASSERT_TRUE(::SetFileAttributesW(L"snaps\\a.txt", FILE_ATTRIBUTE_READONLY));
     platform::PendingFile pending;
-    ASSERT_NO_FATAL_FAILURE(fillPending(pending, "snaps", "the restored bytes"));
-    const auto ec = pending.publishOver("snaps/a.txt");
+    ASSERT_NO_FATAL_FAILURE(fillPending(pending, snaps_, "the restored bytes"));
+    const auto ec = pending.publishOver("a.txt");
     EXPECT_EQ(ec, systemError(ERROR_FILE_READ_ONLY));
     EXPECT_FALSE(pending.discard());
     ::SetFileAttributesW(L"snaps\\a.txt", FILE_ATTRIBUTE_NORMAL);
@@ -151,13 +157,13 @@ TEST_F(WindowsPlatform, RemovalWaitsForAProgramThatHoldsTheFile) {
 // keeps the right to both, so any other program must share them.
 TEST_F(WindowsPlatform, PendingFileCannotBeHeldAgainstItsRenaming) {
     platform::PendingFile pending;
-    ASSERT_NO_FATAL_FAILURE(fillPending(pending, "snaps", "bytes"));
+    ASSERT_NO_FATAL_FAILURE(fillPending(pending, snaps_, "bytes"));
     const Names files = listFolder("snaps");
     ASSERT_EQ(files.size(), 1u);
     EXPECT_TRUE(files[0].starts_with(".fsnap-")) << files[0];
     Program holder(test::windowsHelper(), {"hold", "snaps\\" + files[0], "60000"});
     EXPECT_EQ(holder.readLine(), "cannot open, error " + std::to_string(ERROR_SHARING_VIOLATION));
-    EXPECT_FALSE(pending.publish("snaps/a.txt", false));
+    EXPECT_FALSE(pending.publish("a.txt", false));
     EXPECT_EQ(listFolder("snaps"), Names{"a.txt"});
 }
 
@@ -177,8 +183,8 @@ TEST_F(WindowsPlatform, KilledProcessLeavesNoPendingFile) {
 // The published snapshot is an ordinary file: not hidden.
 TEST_F(WindowsPlatform, PublishedFileIsNotHidden) {
     platform::PendingFile pending;
-    ASSERT_NO_FATAL_FAILURE(fillPending(pending, "snaps", "bytes"));
-    ASSERT_FALSE(pending.publish("snaps/a.txt", false));
+    ASSERT_NO_FATAL_FAILURE(fillPending(pending, snaps_, "bytes"));
+    ASSERT_FALSE(pending.publish("a.txt", false));
     const DWORD attributes = ::GetFileAttributesW(L"snaps\\a.txt");
     ASSERT_NE(attributes, INVALID_FILE_ATTRIBUTES);
     EXPECT_EQ(attributes & FILE_ATTRIBUTE_HIDDEN, 0u);
@@ -249,9 +255,12 @@ TEST_F(WindowsPlatform, PathFormsAndLongPaths) {
         tree.folders.push_back(deep);
     }
     ASSERT_GT(deep.size(), std::size_t{MAX_PATH});
+    platform::Folder deepFolder;
+    ASSERT_FALSE(platform::openFolder(deep, deepFolder));
     platform::PendingFile pending;
-    ASSERT_NO_FATAL_FAILURE(fillPending(pending, deep, "deep bytes"));
-    ASSERT_FALSE(pending.publish(deep + "/f.txt", false));
+    ASSERT_NO_FATAL_FAILURE(fillPending(pending, deepFolder, "deep bytes"));
+    ASSERT_FALSE(pending.publish("f.txt", false));
+    deepFolder.close();
 
     wchar_t full[MAX_PATH];
     ASSERT_NE(::GetFullPathNameW(L"snaps", MAX_PATH, full, nullptr), 0u);
@@ -346,11 +355,11 @@ TEST_F(WindowsPlatform, PendingFileTakesTheSourcesOwnAccessList) {
     platform::File source;
     ASSERT_FALSE(platform::openSource("private.txt", source));
     platform::PendingFile likeSource;
-    ASSERT_FALSE(likeSource.create("snaps", source));
-    ASSERT_FALSE(likeSource.publish("snaps/private.txt", false));
+    ASSERT_FALSE(likeSource.create(snaps_, source));
+    ASSERT_FALSE(likeSource.publish("private.txt", false));
     platform::PendingFile plain;
-    ASSERT_FALSE(plain.create("snaps", 0666));
-    ASSERT_FALSE(plain.publish("snaps/plain.txt", false));
+    ASSERT_FALSE(plain.create(snaps_, 0666));
+    ASSERT_FALSE(plain.publish("plain.txt", false));
 
     EXPECT_EQ(accessList(L"snaps\\private.txt"), sourceList);
     // What a file the source's list was not copied to gets instead.
