@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -228,7 +229,8 @@ TEST_F(SwappedForALink, FolderSwappedBeforeTheRestore) {
     plantTwoFolders();
     Names outside;
     for (const std::string folder : {"t/a", "t/z", "out"}) {
-        const std::string snapshot = test::plantSnapshot(folder + "/x.txt", "2020-06-10 10:00:00", folder + " then");
+        const std::string snapshot =
+            test::plantSnapshot(folder + "/x.txt", "2020-06-10 10:00:00", folder + " then");
         if (folder == "out") outside = {fs::path(snapshot).filename().string()};
     }
     // The restore of t/a/x.txt keeps what it holds first, a snapshot named
@@ -249,6 +251,39 @@ TEST_F(SwappedForALink, FolderSwappedBeforeTheRestore) {
     EXPECT_EQ(readFile("t/a/x.txt"), "t/a then");
     EXPECT_EQ(readFile("t/z.old/x.txt"), "t/z then");
     EXPECT_EQ(listFolder("t/z.old/_x.txt").size(), 2u);
+}
+
+// --watch --recursive: a folder that comes into the tree is walked and
+// then watched; held just after its watch is added, it is swapped for a
+// link to a folder outside. The folder walked (by then t/new.old) is the one
+// whose file is snapshotted; nothing outside is watched, read or written.
+TEST_F(SwappedForALink, NewFolderSwappedWhileItsWatchIsAdded) {
+    if (const std::string why = test::straceUnavailable(); !why.empty()) GTEST_SKIP() << why;
+    fs::create_directories("t");
+    fs::create_directories("out");
+    writeFile("out/secret.txt", "secret");
+    fs::create_directories("new.tmp");
+    writeFile("new.tmp/f.txt", "new");
+    const auto before = treeOf("out");
+    TracedOptions options;
+    options.strace = {"-e", "trace=inotify_add_watch,poll"};
+    // The first watch is the tree's top; the second the folder moved in.
+    const auto hold = holdAt("inotify_add_watch", 2);
+    options.strace.insert(options.strace.end(), hold.begin(), hold.end());
+    TracedRun run({"--watch", "--settle", "0.1", "-r", "t"}, options);
+    ASSERT_TRUE(test::comesTrue([&] { return run.pid() > 0 && test::waitsInPoll(run.pid()); })) << run.log();
+    fs::rename("new.tmp", "t/new");
+    ASSERT_TRUE(run.waitUntilHeld()) << run.log();
+    fs::rename("t/new", "t/new.old");
+    fs::create_directory_symlink("../out", "t/new");
+    run.resume();
+    ASSERT_TRUE(test::comesTrue([] { return fs::exists("t/new.old/_f.txt"); })) << run.log();
+    ASSERT_TRUE(test::comesTrue([&] { return test::waitsInPoll(run.pid()); }));
+    run.signal(SIGINT);
+    const auto result = run.finish();
+    EXPECT_EQ(treeOf("out"), before);
+    EXPECT_EQ(result.out.find("out"), std::string::npos) << result.out;
+    test::expectOneSnapshotIn("t/new.old/_f.txt", "f.txt", "new");
 }
 
 // A file found by the walk becomes a link to a file outside before it is
@@ -405,7 +440,8 @@ TEST_F(DeepTree, IsTakenListedAndPruned) {
 TEST_F(WalkRules, TreeOfMoreFoldersThanTheSoftLimitOfOpenFiles) {
     rlimit files{};
     ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &files), 0);
-    if (files.rlim_max != RLIM_INFINITY && files.rlim_max < 1024) GTEST_SKIP() << "hard limit of open files too low";
+    if (files.rlim_max != RLIM_INFINITY && files.rlim_max < 1024)
+        GTEST_SKIP() << "hard limit of open files too low";
     constexpr int folders = 200;
     for (int i = 0; i < folders; ++i) {
         fs::create_directories("t/d" + std::to_string(i));
@@ -413,13 +449,15 @@ TEST_F(WalkRules, TreeOfMoreFoldersThanTheSoftLimitOfOpenFiles) {
     }
     test::RunOptions options;
     options.openFilesLimit = 64;
-    for (const auto& args : {Names{"-r", "t"}, Names{"--list", "-r", "t"}, Names{"--prune", "1", "-r", "t"}}) {
+    for (const auto& args :
+         {Names{"-r", "t"}, Names{"--list", "-r", "t"}, Names{"--prune", "1", "-r", "t"}}) {
         SCOPED_TRACE(args.front());
         const auto result = runFsnap(args, options);
         EXPECT_EQ(result.exitCode, 0);
         EXPECT_EQ(result.err, "");
     }
-    for (int i = 0; i < folders; ++i) EXPECT_EQ(listFolder("t/d" + std::to_string(i) + "/_f.txt").size(), 1u) << i;
+    for (int i = 0; i < folders; ++i)
+        EXPECT_EQ(listFolder("t/d" + std::to_string(i) + "/_f.txt").size(), 1u) << i;
 }
 
 }  // namespace

@@ -57,8 +57,12 @@ public:
     // Sends fsnap (not strace) a signal.
     void signal(int number);
 
-    // fsnap's process id (valid once it was held or has logged a call).
-    [[nodiscard]] pid_t pid() const { return pid_; }
+    // fsnap's process id (valid once it was held or has logged a call;
+    // -1 before).
+    [[nodiscard]] pid_t pid() {
+        readPid();
+        return pid_;
+    }
 
     // Waits for the end and says how fsnap ended (strace ends the same
     // way) and what it printed.
