@@ -180,6 +180,4 @@ bool isWatchLimit(const std::error_code& error) { return error == std::errc::no_
 
 std::string_view watchLimitSetting() { return "fs.inotify.max_user_watches"; }
 
-std::string entryKey(std::string_view name) { return std::string(name); }
-
 }  // namespace fsnap::platform

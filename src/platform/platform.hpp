@@ -59,10 +59,19 @@ private:
     std::intptr_t handle_ = invalid;
 };
 
-// Whether two file names (UTF-8, no folder part) name the same entry of a
-// folder, as the file system compares them: byte for byte on POSIX, without
-// regard to case (ordinal, as NTFS does) on Windows.
-bool sameFileName(std::string_view a, std::string_view b);
+// The form of a file name (UTF-8, no folder part) under which two names
+// compare equal exactly when they name the same entry of a folder, as the
+// file system compares them: the name itself on POSIX; on Windows, whose
+// names ignore case, its upper case by the system's own table (ordinal, as
+// NTFS compares names).
+std::string entryKey(std::string_view name);
+
+// Whether two file names name the same entry of a folder: the one rule
+// above, so that a name matched here and a name looked up by its key never
+// disagree.
+inline bool sameFileName(std::string_view a, std::string_view b) {
+    return a == b || entryKey(a) == entryKey(b);
+}
 
 // Opens an existing file for reading. No lock is taken: others may go on
 // reading and writing it.
