@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <cstdio>
+#include <utility>
 
 #include "files/when.hpp"
 #include "platform/platform.hpp"
@@ -210,16 +211,29 @@ namespace {
 
 using Action = Command::Action;
 
-// What a modifier goes with, for the line that says it goes with nothing
-// else.
-std::string_view partnersOf(std::string_view modifier) {
-    if (modifier == "--changed" || modifier == "--keep") return "taking snapshots or '--watch'";
-    if (modifier == "--settle") return "'--watch'";
-    if (modifier == "--recursive" || modifier == "--exclude" || modifier == "--no-ignore")
-        return "taking snapshots, '--list', '--diff', '--prune', '--watch', '--status' or '--restore --at'";
-    if (modifier == "--at") return "'--list', '--diff' or '--restore'";
-    if (modifier == "--dry-run") return "'--prune' or '--restore'";
-    return "'--prune'";
+// The actions a modifier goes with (goesWith), for the line that says it
+// goes with nothing else.
+std::string partnersOf(std::string_view modifier) {
+    static constexpr std::array<std::pair<Action, std::string_view>, 7> named{{
+        {Action::snapshot, "taking snapshots"},
+        {Action::list, "'--list'"},
+        {Action::diff, "'--diff'"},
+        {Action::prune, "'--prune'"},
+        {Action::watch, "'--watch'"},
+        {Action::status, "'--status'"},
+        {Action::restore, "'--restore'"},
+    }};
+    std::vector<std::string_view> partners;
+    for (const auto& [action, name] : named)
+        if (goesWith(modifier, action))
+            partners.push_back(action == Action::restore && changesWalk(modifier) ? "'--restore --at'"
+                                                                                  : name);
+    std::string text;
+    for (std::size_t i = 0; i < partners.size(); ++i) {
+        if (i > 0) text += i + 1 == partners.size() ? " or " : ", ";
+        text += partners[i];
+    }
+    return text;
 }
 
 std::string_view verbOf(Action action) {
@@ -276,7 +290,7 @@ std::string usageProblemText(UsageProblem problem, std::string_view option, std:
         case UsageProblem::wrongModifier:
             break;
     }
-    return quoteName(option) + " goes only with " + std::string(partnersOf(option));
+    return quoteName(option) + " goes only with " + partnersOf(option);
 }
 
 // "YYYY-MM-DD hh:mm:ss" of a local reading.
