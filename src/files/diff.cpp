@@ -33,9 +33,6 @@ DiffOutcome failed(Side side, std::error_code error, std::string snapshot = {}) 
 std::string labelAt(std::string_view name, std::int64_t modified) {
     const std::int64_t seconds = secondsOf(modified);
     const platform::LocalTime local = platform::localTimeAt(seconds);
-    const std::int64_t asUtc = dayNumber(local.year, local.month, local.day) * 86'400 +
-                               std::int64_t{local.hour} * 3600 + std::int64_t{local.minute} * 60 +
-                               local.second;
     HeaderTime time{local.year,
                     local.month,
                     local.day,
@@ -43,7 +40,7 @@ std::string labelAt(std::string_view name, std::int64_t modified) {
                     local.minute,
                     local.second,
                     static_cast<long>(modified - seconds * nanosecondsPerSecond),
-                    static_cast<int>((asUtc - seconds) / 60)};
+                    static_cast<int>((asIfUtc(local) - seconds) / 60)};
     return headerLabel(name, time, platform::isSeparator('\\'));
 }
 
@@ -149,7 +146,8 @@ DiffOutcome diffWithSnapshot(const SnapshotTarget& target, std::string_view snap
     return compareWith(file, state, folder, snapshot, fileLabel);
 }
 
-DiffOutcome diffSnapshots(const SnapshotFolder& folder, const SnapshotInfo& older, const SnapshotInfo& newer) {
+DiffOutcome diffSnapshots(const SnapshotFolder& folder, const SnapshotInfo& older,
+                          const SnapshotInfo& newer) {
     platform::File file;
     platform::FileState state;
     if (auto ec = openPlainFileIn(folder.folder, newer.name, false, file, state))

@@ -12,8 +12,6 @@ namespace {
 
 using Problem = WhenReading::Problem;
 
-constexpr std::int64_t secondsPerDay = 86'400;
-
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
 // The number written by exactly count digits at text[at].
