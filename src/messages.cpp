@@ -76,11 +76,71 @@ std::string quoteForShell(std::string_view word) {
     return quoted;
 }
 
+namespace {
+
+// fsnap's words for its own failures.
+std::string ownReasonText(Error error) {
+    switch (error) {
+        case Error::lineTooLong:
+            return "line longer than " + std::to_string(maxLineLength) + " bytes";
+        case Error::isFolder:
+            return "is a folder, not a file";
+        case Error::isFifo:
+            return "is a FIFO (named pipe), not a file";
+        case Error::isDevice:
+            return "is a device, not a file";
+        case Error::isSocket:
+            return "is a socket, not a file";
+        case Error::notRegularFile:
+            return "is not a regular file";
+        case Error::deviceName:
+            return "is a device name, not a file";
+        case Error::noFileName:
+            return "names a folder, not a file";
+        case Error::nameTooLong:
+            return "the snapshot's name (the stamp and '_' added) would be too long for the file system";
+        case Error::changedWhileCopying:
+            return "changed while being copied";
+        case Error::stampsTaken:
+            return "older snapshots hold the snapshot names of the next seconds";
+        case Error::notSnapshot:
+            return "not a snapshot (a file YY.MM.DD.hh.mm.ss_NAME in a folder _NAME)";
+        case Error::noSnapshots:
+            return "has no snapshots";
+        case Error::changedSinceKept:
+            return "kept changing while it was being restored";
+        case Error::snapshotFolderIsLink:
+            return "its snapshot folder is a link";
+        case Error::snapshotFolderNotFolder:
+            return "its snapshot folder is not a folder";
+    }
+    return "unknown error";
+}
+
+}  // namespace
+
+std::string reasonText(const std::error_code& reason) {
+    if (reason.category() == errorCategory()) return ownReasonText(static_cast<Error>(reason.value()));
+    switch (platform::causeOf(reason)) {
+        case platform::Cause::openElsewhere:
+            return "the file is open in another program";
+        case platform::Cause::lockedPart:
+            return "another program has locked a part of the file";
+        case platform::Cause::readOnly:
+            return "the file is read-only (clear its read-only attribute)";
+        case platform::Cause::other:
+            break;
+    }
+    std::string text = platform::errorText(reason);
+    if (text.empty()) text = "system error " + std::to_string(reason.value());
+    return text;
+}
+
 std::string messageLine(std::string_view what, const std::error_code& reason) {
     std::string line = "fsnap: ";
     line.append(what);
     line += ": ";
-    line += platform::errorText(reason);
+    line += reasonText(reason);
     line += "\n";
     return line;
 }
@@ -428,7 +488,15 @@ std::string_view usageText() {
 std::string helpText() {
     std::string text(usageText());
     std::replace(text.begin(), text.end(), '/', platform::separator());
-    return text + std::string(platform::manualLine());
+    switch (platform::manual()) {
+        case platform::Manual::manPage:
+            break;
+        case platform::Manual::readmeBeside:
+            return text +
+                   "See README.txt beside fsnap.exe for more (the installer puts both\n"
+                   "in %LOCALAPPDATA%\\Programs\\fsnap).\n";
+    }
+    return text + "See fsnap(1) for more.\n";
 }
 
 std::string versionLine(std::string_view version) { return "fsnap " + std::string(version) + "\n"; }
@@ -582,6 +650,14 @@ std::string listFailureLines(std::string_view name, const ListOutcome& outcome) 
                 messageLine("cannot compare " + quoteName(name) + " with " + quoteName(snapshot.info.path),
                             snapshot.compareError);
     return lines;
+}
+
+std::string binaryDiffLine(std::string_view oldLabel, std::string_view newLabel) {
+    return "Binary files " + std::string(oldLabel) + " and " + std::string(newLabel) + " differ\n";
+}
+
+std::string diffText(const DiffOutcome& outcome) {
+    return outcome.binary ? binaryDiffLine(outcome.snapshot, outcome.label) : outcome.text;
 }
 
 std::string diffFailureLine(const DiffOutcome& outcome) {

@@ -51,6 +51,7 @@ DiffOutcome compare(platform::File& file, const platform::FileState& state, plat
                     std::string_view fileLabel) {
     DiffOutcome outcome;
     outcome.snapshot = snapshotPath;
+    outcome.label = std::string(fileLabel);
     // Equal bytes need no diff, and no more than a block of each in memory.
     // A failed comparison is left to the reads below, which say which side
     // failed.
@@ -78,7 +79,7 @@ DiffOutcome compare(platform::File& file, const platform::FileState& state, plat
     now.resize(count);
     if (!compared && (looksBinary(then) || looksBinary(now))) {
         outcome.kind = Kind::different;
-        outcome.text = binaryDiffLine(snapshotPath, fileLabel);
+        outcome.binary = true;
         return outcome;
     }
     std::string rest;
@@ -95,10 +96,10 @@ DiffOutcome compare(platform::File& file, const platform::FileState& state, plat
         outcome.kind = Kind::same;
     } else {
         outcome.kind = Kind::different;
-        outcome.text = looksBinary(then) || looksBinary(now)
-                           ? binaryDiffLine(snapshotPath, fileLabel)
-                           : unifiedDiff(then, now, labelAt(snapshotPath, snapshotState.modified),
-                                         labelAt(fileLabel, state.modified));
+        outcome.binary = looksBinary(then) || looksBinary(now);
+        if (!outcome.binary)
+            outcome.text = unifiedDiff(then, now, labelAt(snapshotPath, snapshotState.modified),
+                                       labelAt(fileLabel, state.modified));
     }
     return outcome;
 }

@@ -363,13 +363,24 @@ bool looksLikeSwitch(const std::string& word);
 // shown to the user: ' for a POSIX shell, " for cmd.
 char shellQuote();
 
-// The last line of --help: where the manual is here.
-std::string_view manualLine();
+// Where this system's fsnap keeps its manual, for the last line of --help:
+// a man page (POSIX), or the README.txt installed beside fsnap.exe
+// (Windows).
+enum class Manual { manPage, readmeBeside };
+Manual manual();
 
 // The system's description of an error, for a message line: in UTF-8,
 // without the line end and full stop that Windows' texts end with, in any
-// language, and plain words where Windows' own are not.
+// language; empty when the system has none for it.
 std::string errorText(const std::error_code& ec);
+
+// What a failure's cause is where the system's own words would hide it
+// (Windows' "Sharing violation" names no culprit, its "Access is denied"
+// hides a read-only file, and Wine has no words for some): another program
+// has the file open or has locked a part of it, or the file is read-only.
+// other for everything else, and always on POSIX.
+enum class Cause { other, openElsewhere, lockedPart, readOnly };
+Cause causeOf(const std::error_code& ec);
 
 // Writes text to standard output or standard error in one write, unbuffered,
 // bytes unchanged (no CR added).

@@ -76,9 +76,11 @@ bool looksLikeSwitch(const std::string& /*word*/) { return false; }
 
 char shellQuote() { return '\''; }
 
-std::string_view manualLine() { return "See fsnap(1) for more.\n"; }
+Manual manual() { return Manual::manPage; }
 
 std::string errorText(const std::error_code& ec) { return ec.message(); }
+
+Cause causeOf(const std::error_code& /*ec*/) { return Cause::other; }
 
 std::error_code writeOut(std::string_view text) { return writeText(STDOUT_FILENO, text); }
 

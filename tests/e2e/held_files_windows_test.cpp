@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "file_bytes.hpp"
+#include "messages.hpp"
 #include "platform/platform.hpp"
 #include "process.hpp"
 #include "scoped_temp_dir.hpp"
@@ -54,8 +55,7 @@ TEST_F(HeldFiles, SourceOpenElsewhere) {
         } else {
             EXPECT_EQ(run.exitCode, 1);
             EXPECT_EQ(run.err, "fsnap: cannot read 'a.txt': " +
-                                   platform::errorText({ERROR_SHARING_VIOLATION, std::system_category()}) +
-                                   "\n");
+                                   reasonText({ERROR_SHARING_VIOLATION, std::system_category()}) + "\n");
             EXPECT_EQ(listFolder("_a.txt"), Names{});
         }
     }

@@ -135,5 +135,10 @@ TEST(RunProgressText, CountsFilesAndShowsBytesInTheLargestWholeUnit) {
     for (const auto& c : cases) EXPECT_EQ(runProgressText(c.done, c.total, c.bytes), c.text);
 }
 
+TEST(BinaryDiffLine, NamesBothFiles) {
+    EXPECT_EQ(binaryDiffLine("_a.bin/69.12.16.09.23.59_a.bin", "a.bin"),
+              "Binary files _a.bin/69.12.16.09.23.59_a.bin and a.bin differ\n");
+}
+
 }  // namespace
 }  // namespace fsnap

@@ -19,6 +19,7 @@
 
 #include "access_list_windows.hpp"
 #include "file_bytes.hpp"
+#include "messages.hpp"
 #include "platform/folder.hpp"
 #include "platform/platform.hpp"
 #include "scoped_temp_dir.hpp"
@@ -86,7 +87,7 @@ TEST_F(WindowsPlatform, PublishGivesUpOnAProgramThatKeepsTheName) {
     ASSERT_NO_FATAL_FAILURE(fillPending(pending, snaps_, "the new snapshot"));
     const auto ec = pending.publish("a.txt", true);
     EXPECT_EQ(ec, systemError(ERROR_SHARING_VIOLATION));
-    EXPECT_EQ(platform::errorText(ec), "the file is open in another program");
+    EXPECT_EQ(reasonText(ec), "the file is open in another program");
     EXPECT_FALSE(pending.discard());
     holder.kill();
     EXPECT_EQ(listFolder("snaps"), Names{"a.txt"});
