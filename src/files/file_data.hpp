@@ -52,11 +52,9 @@ std::error_code copyData(platform::File& src, platform::File& dst);
 // "same bytes" in fsnap.
 std::error_code sameBytes(platform::File& a, platform::File& b, bool& same);
 
-// Whether the open file, from its start, holds the same bytes as the file
-// at path, by sameBytes (sizes are the caller's to compare first).
-std::error_code sameBytesAs(platform::File& file, const std::string& path, bool& same);
-
-// sameBytesAs for the entry name of folder, never through a link.
+// Whether the open file, from its start, holds the same bytes as the entry
+// name of folder, opened there without following a link, by sameBytes
+// (sizes are the caller's to compare first).
 std::error_code sameBytesIn(platform::File& file, const platform::Folder& folder, std::string_view name,
                             bool& same);
 

@@ -36,9 +36,4 @@ void keepAfterSnapshot(TakeOutcome& outcome, const Snapshot& snapshot, const std
 // captures wait for their names while others are named before them.
 void keepAfterSnapshot(TakeOutcome& outcome, const std::optional<Policy>& keep);
 
-// Takes the snapshot of target (both steps of a Snapshot with options) and
-// then keepAfterSnapshot.
-TakeOutcome takeAndKeep(const SnapshotTarget& target, const SnapshotOptions& options,
-                        const std::optional<Policy>& keep);
-
 }  // namespace fsnap
