@@ -12,7 +12,9 @@
 
 #include "files/when.hpp"
 #include "messages.hpp"
-#include "platform/platform.hpp"
+#include "platform/clock.hpp"
+#include "platform/names.hpp"
+#include "platform/process.hpp"
 
 namespace fsnap {
 namespace {

@@ -8,8 +8,16 @@
 #include <cstdio>
 #include <utility>
 
+#include "files/errors.hpp"
+#include "files/snapshot.hpp"
+#include "files/target.hpp"
+#include "files/watchlist.hpp"
 #include "files/when.hpp"
-#include "platform/platform.hpp"
+#include "platform/clock.hpp"
+#include "platform/error_text.hpp"
+#include "platform/names.hpp"
+#include "platform/output.hpp"
+#include "platform/process.hpp"
 #include "platform/utf.hpp"
 
 namespace fsnap {

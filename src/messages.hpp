@@ -15,13 +15,14 @@
 
 #include "cli.hpp"
 #include "files/diff.hpp"
-#include "files/files.hpp"
 #include "files/list.hpp"
 #include "files/naming.hpp"
 #include "files/prune.hpp"
 #include "files/restore.hpp"
 #include "files/restore_at.hpp"
+#include "files/snapshot.hpp"
 #include "files/status.hpp"
+#include "files/target.hpp"
 #include "files/watch.hpp"
 
 namespace fsnap {

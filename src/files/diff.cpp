@@ -9,11 +9,15 @@
 #include <vector>
 
 #include "diff/unified_diff.hpp"
+#include "files/errors.hpp"
 #include "files/file_data.hpp"
 #include "files/history.hpp"
 #include "files/naming.hpp"
 #include "files/snapshot_time.hpp"
-#include "platform/platform.hpp"
+#include "files/target.hpp"
+#include "platform/clock.hpp"
+#include "platform/file.hpp"
+#include "platform/names.hpp"
 
 namespace fsnap {
 namespace {

@@ -7,8 +7,8 @@
 #include <string_view>
 #include <system_error>
 
-#include "files/files.hpp"
 #include "files/history.hpp"
+#include "files/target.hpp"
 
 namespace fsnap {
 

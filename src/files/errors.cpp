@@ -2,7 +2,7 @@
 // fsnap's own error codes.
 #include <string>
 
-#include "files/files.hpp"
+#include "files/errors.hpp"
 
 namespace fsnap {
 namespace {

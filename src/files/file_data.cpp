@@ -4,8 +4,10 @@
 #include <algorithm>
 #include <memory>
 
+#include "files/errors.hpp"
 #include "files/file_data.hpp"
-#include "files/files.hpp"
+#include "platform/file.hpp"
+#include "platform/shared_data.hpp"
 
 namespace fsnap {
 namespace {

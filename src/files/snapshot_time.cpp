@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // When a snapshot was taken, and the arithmetic of times around it.
 #include "files/snapshot_time.hpp"
+#include "platform/clock.hpp"
 
 #include <algorithm>
 #include <chrono>

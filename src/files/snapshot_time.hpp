@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "files/stamp.hpp"
-#include "platform/platform.hpp"
+#include "platform/clock.hpp"
 
 namespace fsnap {
 

@@ -3,6 +3,7 @@
 #include "files/take.hpp"
 
 #include "files/history.hpp"
+#include "files/snapshot.hpp"
 
 namespace fsnap {
 

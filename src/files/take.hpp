@@ -8,9 +8,10 @@
 #include <optional>
 #include <system_error>
 
-#include "files/files.hpp"
 #include "files/policy.hpp"
 #include "files/prune.hpp"
+#include "files/snapshot.hpp"
+#include "files/target.hpp"
 
 namespace fsnap {
 

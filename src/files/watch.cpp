@@ -8,7 +8,14 @@
 #include <memory>
 
 #include "files/naming.hpp"
+#include "files/snapshot.hpp"
+#include "files/target.hpp"
 #include "files/tree.hpp"
+#include "files/watchlist.hpp"
+#include "platform/clock.hpp"
+#include "platform/file.hpp"
+#include "platform/links.hpp"
+#include "platform/names.hpp"
 #include "platform/notifications.hpp"
 
 namespace fsnap {

@@ -18,7 +18,6 @@
 #include <utility>
 #include <vector>
 
-#include "files/files.hpp"
 #include "files/ignore_files.hpp"
 #include "files/policy.hpp"
 #include "files/take.hpp"

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // Reading an --at's WHEN, and the snapshot in place at a moment.
 #include "files/when.hpp"
+#include "platform/clock.hpp"
 
 #include <array>
 #include <chrono>

@@ -7,8 +7,9 @@
 
 #include <cerrno>
 
+#include "platform/file.hpp"
+#include "platform/names.hpp"
 #include "platform/path_parts.hpp"
-#include "platform/platform.hpp"
 #include "platform/posix_support.hpp"
 
 namespace fsnap::platform {

@@ -6,7 +6,8 @@
 // called.
 #include <algorithm>
 
-#include "platform/platform.hpp"
+#include "platform/file.hpp"
+#include "platform/names.hpp"
 #include "platform/utf.hpp"
 #include "platform/windows_paths.hpp"
 #include "platform/windows_support.hpp"

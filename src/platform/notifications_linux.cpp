@@ -31,7 +31,7 @@
 #include <cstring>
 #include <map>
 
-#include "platform/platform.hpp"
+#include "platform/file.hpp"
 
 namespace fsnap::platform {
 namespace {

@@ -25,7 +25,8 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/platform.hpp"
+#include "platform/file.hpp"
+#include "platform/names.hpp"
 #include "platform/utf.hpp"
 #include "platform/windows_support.hpp"
 

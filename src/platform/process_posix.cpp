@@ -7,8 +7,12 @@
 #include <csignal>
 #include <ctime>
 
-#include "platform/platform.hpp"
+#include "platform/clock.hpp"
+#include "platform/error_text.hpp"
+#include "platform/interrupts.hpp"
+#include "platform/output.hpp"
 #include "platform/posix_support.hpp"
+#include "platform/process.hpp"
 
 namespace fsnap::platform {
 namespace {

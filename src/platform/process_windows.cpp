@@ -4,7 +4,11 @@
 // texts, the clock, waiting, and what a run must be ready for.
 #include <algorithm>
 
-#include "platform/platform.hpp"
+#include "platform/clock.hpp"
+#include "platform/error_text.hpp"
+#include "platform/interrupts.hpp"
+#include "platform/output.hpp"
+#include "platform/process.hpp"
 #include "platform/utf.hpp"
 #include "platform/windows_command_line.hpp"
 #include "platform/windows_paths.hpp"

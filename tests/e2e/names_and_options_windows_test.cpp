@@ -10,7 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "file_bytes.hpp"
-#include "files/files.hpp"
+#include "files/errors.hpp"
 #include "messages.hpp"
 #include "planted_history.hpp"
 #include "process.hpp"

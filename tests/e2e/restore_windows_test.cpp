@@ -14,7 +14,6 @@
 #include "access_list_windows.hpp"
 #include "file_bytes.hpp"
 #include "messages.hpp"
-#include "platform/platform.hpp"
 #include "process.hpp"
 #include "scoped_temp_dir.hpp"
 #include "snapshots.hpp"

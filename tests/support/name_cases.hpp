@@ -9,9 +9,9 @@
 
 #include <gtest/gtest.h>
 
-#include "files/files.hpp"
 #include "files/naming.hpp"
-#include "platform/platform.hpp"
+#include "files/target.hpp"
+#include "platform/names.hpp"
 
 namespace fsnap::test {
 

@@ -8,7 +8,6 @@
 #include <gtest/gtest.h>
 
 #include "cli.hpp"
-#include "platform/platform.hpp"
 #include "system_behaviour.hpp"
 #include "test_zone.hpp"
 

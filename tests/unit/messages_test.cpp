@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
-#include "files/files.hpp"
+#include "files/errors.hpp"
+#include "files/snapshot.hpp"
+#include "files/target.hpp"
 #include "messages.hpp"
 
 namespace fsnap {

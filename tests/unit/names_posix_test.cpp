@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "name_cases.hpp"
+#include "platform/names.hpp"
 
 namespace fsnap {
 namespace {

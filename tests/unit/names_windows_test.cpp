@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include "files/errors.hpp"
 #include "name_cases.hpp"
+#include "platform/names.hpp"
 
 namespace fsnap {
 namespace {

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "files/snapshot_time.hpp"
+#include "platform/clock.hpp"
 #include "test_zone.hpp"
 
 namespace fsnap {

@@ -7,7 +7,8 @@
 #include <gtest/gtest.h>
 
 #include "file_bytes.hpp"
-#include "files/files.hpp"
+#include "files/errors.hpp"
+#include "files/watchlist.hpp"
 #include "messages.hpp"
 #include "scoped_temp_dir.hpp"
 

@@ -20,8 +20,11 @@
 #include "access_list_windows.hpp"
 #include "file_bytes.hpp"
 #include "messages.hpp"
+#include "platform/error_text.hpp"
+#include "platform/file.hpp"
 #include "platform/folder.hpp"
-#include "platform/platform.hpp"
+#include "platform/names.hpp"
+#include "platform/pending.hpp"
 #include "scoped_temp_dir.hpp"
 #include "windows_helper.hpp"
 
