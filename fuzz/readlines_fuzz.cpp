@@ -14,8 +14,9 @@
 #include <system_error>
 #include <vector>
 
-#include "files/files.hpp"
-#include "platform/platform.hpp"
+#include "files/errors.hpp"
+#include "files/watchlist.hpp"
+#include "platform/process.hpp"
 
 namespace {
 

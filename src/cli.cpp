@@ -5,12 +5,16 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
+#include <initializer_list>
 #include <set>
 #include <utility>
 
 #include "files/when.hpp"
 #include "messages.hpp"
-#include "platform/platform.hpp"
+#include "platform/clock.hpp"
+#include "platform/names.hpp"
+#include "platform/process.hpp"
 
 namespace fsnap {
 namespace {
@@ -19,11 +23,28 @@ using Action = Command::Action;
 
 enum class Takes { nothing, policy, seconds, when, pattern };
 
+// The actions of a modifier's set.
+constexpr std::uint32_t actionsOf(std::initializer_list<Action> actions) {
+    std::uint32_t set = 0;
+    for (const Action action : actions) set |= std::uint32_t{1} << static_cast<unsigned>(action);
+    return set;
+}
+
+// Every action that walks a folder given with --recursive; a restore does
+// so only at a moment (--at).
+constexpr std::uint32_t walkingActions =
+    actionsOf({Action::snapshot, Action::list, Action::diff, Action::restore, Action::prune, Action::watch,
+               Action::status});
+
 struct Option {
     std::string_view word;
     Takes takes;
     // The action it chooses, or nothing for a modifier.
     std::optional<Action> action;
+    // A modifier's: the actions it goes with, and whether it changes a
+    // folder's walk (goesWith, changesWalk).
+    std::uint32_t goesWith = 0;
+    bool walk = false;
 };
 
 constexpr std::array<Option, 16> options{{
@@ -34,15 +55,15 @@ constexpr std::array<Option, 16> options{{
     {"--watch", Takes::nothing, Action::watch},
     {"--help", Takes::nothing, Action::help},
     {"--version", Takes::nothing, Action::version},
-    {"--changed", Takes::nothing, std::nullopt},
-    {"--keep", Takes::policy, std::nullopt},
-    {"--settle", Takes::seconds, std::nullopt},
-    {"--dry-run", Takes::nothing, std::nullopt},
-    {"--recursive", Takes::nothing, std::nullopt},
+    {"--changed", Takes::nothing, std::nullopt, actionsOf({Action::snapshot, Action::watch})},
+    {"--keep", Takes::policy, std::nullopt, actionsOf({Action::snapshot, Action::watch})},
+    {"--settle", Takes::seconds, std::nullopt, actionsOf({Action::watch})},
+    {"--dry-run", Takes::nothing, std::nullopt, actionsOf({Action::prune, Action::restore})},
+    {"--recursive", Takes::nothing, std::nullopt, walkingActions, true},
     {"--status", Takes::nothing, Action::status},
-    {"--at", Takes::when, std::nullopt},
-    {"--exclude", Takes::pattern, std::nullopt},
-    {"--no-ignore", Takes::nothing, std::nullopt},
+    {"--at", Takes::when, std::nullopt, actionsOf({Action::list, Action::diff, Action::restore})},
+    {"--exclude", Takes::pattern, std::nullopt, walkingActions, true},
+    {"--no-ignore", Takes::nothing, std::nullopt, walkingActions, true},
 }};
 
 const Option* findOption(std::string_view word) {
@@ -74,18 +95,6 @@ std::optional<unsigned> parseSettle(std::string_view text) {
     }
     if (milliseconds < 100 || milliseconds > 3'600'000) return std::nullopt;
     return milliseconds;
-}
-
-// Which actions a modifier goes with, for its message.
-bool goesWith(std::string_view modifier, Action action) {
-    if (modifier == "--changed" || modifier == "--keep")
-        return action == Action::snapshot || action == Action::watch;
-    if (modifier == "--settle") return action == Action::watch;
-    if (modifier == "--recursive" || modifier == "--exclude" || modifier == "--no-ignore")
-        return action != Action::help && action != Action::version;
-    if (modifier == "--at")
-        return action == Action::list || action == Action::diff || action == Action::restore;
-    return action == Action::prune || action == Action::restore;  // --dry-run
 }
 
 // The number of one-byte edits (insert, remove, replace) that turn a into b.
@@ -347,6 +356,16 @@ private:
 };
 
 }  // namespace
+
+bool goesWith(std::string_view modifier, Command::Action action) {
+    const Option* option = findOption(modifier);
+    return option != nullptr && (option->goesWith >> static_cast<unsigned>(action) & 1) != 0;
+}
+
+bool changesWalk(std::string_view modifier) {
+    const Option* option = findOption(modifier);
+    return option != nullptr && option->walk;
+}
 
 Command readCommandLine(const std::vector<std::string>& args, std::int64_t now, const LocalReading& reading) {
     return Reader(args, now, reading).read();

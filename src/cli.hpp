@@ -55,6 +55,15 @@ struct Command {
 // An --at's WHEN is read against now (seconds since 1970) in the time zone
 // reading gives; the one-argument form takes the system's clock and zone.
 Command readCommandLine(const std::vector<std::string>& args);
+
+// Whether modifier (an option that chooses no action, such as --keep) goes
+// with action: readCommandLine refuses any other pairing, and its usage
+// error names the actions the modifier goes with.
+bool goesWith(std::string_view modifier, Command::Action action);
+
+// Whether modifier changes how a folder given with --recursive is walked,
+// which a restore does only at a moment (--at).
+bool changesWalk(std::string_view modifier);
 Command readCommandLine(const std::vector<std::string>& args, std::int64_t now, const LocalReading& reading);
 
 }  // namespace fsnap

@@ -13,7 +13,7 @@
 #include "cli.hpp"
 #include "files/tree.hpp"
 #include "messages.hpp"
-#include "platform/platform.hpp"
+#include "platform/process.hpp"
 
 namespace {
 

@@ -6,9 +6,18 @@
 #include <array>
 #include <cstdint>
 #include <cstdio>
+#include <utility>
 
+#include "files/errors.hpp"
+#include "files/snapshot.hpp"
+#include "files/target.hpp"
+#include "files/watchlist.hpp"
 #include "files/when.hpp"
-#include "platform/platform.hpp"
+#include "platform/clock.hpp"
+#include "platform/error_text.hpp"
+#include "platform/names.hpp"
+#include "platform/output.hpp"
+#include "platform/process.hpp"
 #include "platform/utf.hpp"
 
 namespace fsnap {
@@ -75,11 +84,71 @@ std::string quoteForShell(std::string_view word) {
     return quoted;
 }
 
+namespace {
+
+// fsnap's words for its own failures.
+std::string ownReasonText(Error error) {
+    switch (error) {
+        case Error::lineTooLong:
+            return "line longer than " + std::to_string(maxLineLength) + " bytes";
+        case Error::isFolder:
+            return "is a folder, not a file";
+        case Error::isFifo:
+            return "is a FIFO (named pipe), not a file";
+        case Error::isDevice:
+            return "is a device, not a file";
+        case Error::isSocket:
+            return "is a socket, not a file";
+        case Error::notRegularFile:
+            return "is not a regular file";
+        case Error::deviceName:
+            return "is a device name, not a file";
+        case Error::noFileName:
+            return "names a folder, not a file";
+        case Error::nameTooLong:
+            return "the snapshot's name (the stamp and '_' added) would be too long for the file system";
+        case Error::changedWhileCopying:
+            return "changed while being copied";
+        case Error::stampsTaken:
+            return "older snapshots hold the snapshot names of the next seconds";
+        case Error::notSnapshot:
+            return "not a snapshot (a file YY.MM.DD.hh.mm.ss_NAME in a folder _NAME)";
+        case Error::noSnapshots:
+            return "has no snapshots";
+        case Error::changedSinceKept:
+            return "kept changing while it was being restored";
+        case Error::snapshotFolderIsLink:
+            return "its snapshot folder is a link";
+        case Error::snapshotFolderNotFolder:
+            return "its snapshot folder is not a folder";
+    }
+    return "unknown error";
+}
+
+}  // namespace
+
+std::string reasonText(const std::error_code& reason) {
+    if (reason.category() == errorCategory()) return ownReasonText(static_cast<Error>(reason.value()));
+    switch (platform::causeOf(reason)) {
+        case platform::Cause::openElsewhere:
+            return "the file is open in another program";
+        case platform::Cause::lockedPart:
+            return "another program has locked a part of the file";
+        case platform::Cause::readOnly:
+            return "the file is read-only (clear its read-only attribute)";
+        case platform::Cause::other:
+            break;
+    }
+    std::string text = platform::errorText(reason);
+    if (text.empty()) text = "system error " + std::to_string(reason.value());
+    return text;
+}
+
 std::string messageLine(std::string_view what, const std::error_code& reason) {
     std::string line = "fsnap: ";
     line.append(what);
     line += ": ";
-    line += platform::errorText(reason);
+    line += reasonText(reason);
     line += "\n";
     return line;
 }
@@ -210,16 +279,29 @@ namespace {
 
 using Action = Command::Action;
 
-// What a modifier goes with, for the line that says it goes with nothing
-// else.
-std::string_view partnersOf(std::string_view modifier) {
-    if (modifier == "--changed" || modifier == "--keep") return "taking snapshots or '--watch'";
-    if (modifier == "--settle") return "'--watch'";
-    if (modifier == "--recursive" || modifier == "--exclude" || modifier == "--no-ignore")
-        return "taking snapshots, '--list', '--diff', '--prune', '--watch', '--status' or '--restore --at'";
-    if (modifier == "--at") return "'--list', '--diff' or '--restore'";
-    if (modifier == "--dry-run") return "'--prune' or '--restore'";
-    return "'--prune'";
+// The actions a modifier goes with (goesWith), for the line that says it
+// goes with nothing else.
+std::string partnersOf(std::string_view modifier) {
+    static constexpr std::array<std::pair<Action, std::string_view>, 7> named{{
+        {Action::snapshot, "taking snapshots"},
+        {Action::list, "'--list'"},
+        {Action::diff, "'--diff'"},
+        {Action::prune, "'--prune'"},
+        {Action::watch, "'--watch'"},
+        {Action::status, "'--status'"},
+        {Action::restore, "'--restore'"},
+    }};
+    std::vector<std::string_view> partners;
+    for (const auto& [action, name] : named)
+        if (goesWith(modifier, action))
+            partners.push_back(action == Action::restore && changesWalk(modifier) ? "'--restore --at'"
+                                                                                  : name);
+    std::string text;
+    for (std::size_t i = 0; i < partners.size(); ++i) {
+        if (i > 0) text += i + 1 == partners.size() ? " or " : ", ";
+        text += partners[i];
+    }
+    return text;
 }
 
 std::string_view verbOf(Action action) {
@@ -276,7 +358,7 @@ std::string usageProblemText(UsageProblem problem, std::string_view option, std:
         case UsageProblem::wrongModifier:
             break;
     }
-    return quoteName(option) + " goes only with " + std::string(partnersOf(option));
+    return quoteName(option) + " goes only with " + partnersOf(option);
 }
 
 // "YYYY-MM-DD hh:mm:ss" of a local reading.
@@ -414,7 +496,15 @@ std::string_view usageText() {
 std::string helpText() {
     std::string text(usageText());
     std::replace(text.begin(), text.end(), '/', platform::separator());
-    return text + std::string(platform::manualLine());
+    switch (platform::manual()) {
+        case platform::Manual::manPage:
+            break;
+        case platform::Manual::readmeBeside:
+            return text +
+                   "See README.txt beside fsnap.exe for more (the installer puts both\n"
+                   "in %LOCALAPPDATA%\\Programs\\fsnap).\n";
+    }
+    return text + "See fsnap(1) for more.\n";
 }
 
 std::string versionLine(std::string_view version) { return "fsnap " + std::string(version) + "\n"; }
@@ -568,6 +658,14 @@ std::string listFailureLines(std::string_view name, const ListOutcome& outcome) 
                 messageLine("cannot compare " + quoteName(name) + " with " + quoteName(snapshot.info.path),
                             snapshot.compareError);
     return lines;
+}
+
+std::string binaryDiffLine(std::string_view oldLabel, std::string_view newLabel) {
+    return "Binary files " + std::string(oldLabel) + " and " + std::string(newLabel) + " differ\n";
+}
+
+std::string diffText(const DiffOutcome& outcome) {
+    return outcome.binary ? binaryDiffLine(outcome.snapshot, outcome.label) : outcome.text;
 }
 
 std::string diffFailureLine(const DiffOutcome& outcome) {

@@ -15,13 +15,14 @@
 
 #include "cli.hpp"
 #include "files/diff.hpp"
-#include "files/files.hpp"
 #include "files/list.hpp"
 #include "files/naming.hpp"
 #include "files/prune.hpp"
 #include "files/restore.hpp"
 #include "files/restore_at.hpp"
+#include "files/snapshot.hpp"
 #include "files/status.hpp"
+#include "files/target.hpp"
 #include "files/watch.hpp"
 
 namespace fsnap {
@@ -37,6 +38,11 @@ std::string quoteName(std::string_view name);
 // takes, for a command the user may type: 'a b' for a POSIX shell, "a b"
 // for cmd.
 std::string quoteForShell(std::string_view word);
+
+// What a message line says of a failure's reason: fsnap's own words for
+// its own codes (Error) and for a cause the system's words would hide
+// (platform::causeOf), the system's words for the rest.
+std::string reasonText(const std::error_code& reason);
 
 // One complete message line: "fsnap: what: reason" and LF.
 std::string messageLine(std::string_view what, const std::error_code& reason);
@@ -169,6 +175,14 @@ std::string historyHeading(std::string_view name, bool deleted);
 
 // The failure lines of the listing of name: empty when nothing failed.
 std::string listFailureLines(std::string_view name, const ListOutcome& outcome);
+
+// The line --diff prints instead of a diff when two different files are
+// binary: "Binary files OLD and NEW differ", with its LF.
+std::string binaryDiffLine(std::string_view oldLabel, std::string_view newLabel);
+
+// What --diff prints for a comparison that found a difference: the unified
+// diff, or for binary files the line that says they differ.
+std::string diffText(const DiffOutcome& outcome);
 
 // The line reporting a comparison that failed, naming what could not be
 // read.

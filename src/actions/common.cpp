@@ -3,9 +3,11 @@
 #include "actions/common.hpp"
 
 #include "actions/progress.hpp"
+#include "files/target.hpp"
 #include "files/tree.hpp"
+#include "files/watchlist.hpp"
 #include "messages.hpp"
-#include "platform/platform.hpp"
+#include "platform/output.hpp"
 
 namespace fsnap::actions {
 

@@ -10,6 +10,7 @@
 #include "cli.hpp"
 #include "files/ignore_files.hpp"
 #include "files/prune.hpp"
+#include "files/target.hpp"
 
 namespace fsnap::actions {
 

@@ -21,7 +21,7 @@ bool diffOne(const std::string& name, const platform::SharedFolder& at, bool& di
             return true;
         case DiffOutcome::Kind::different:
             differ = true;
-            return shown(outcome.text, 2);
+            return shown(diffText(outcome), 2);
         case DiffOutcome::Kind::failed:
             break;
     }
@@ -58,7 +58,7 @@ bool diffOneAt(const Item& item, const Command& command, bool& differ) {
             return true;
         case DiffOutcome::Kind::different:
             differ = true;
-            return shown(outcome.diff.text, 2);
+            return shown(diffText(outcome.diff), 2);
         case DiffOutcome::Kind::failed:
             break;
     }

@@ -5,7 +5,8 @@
 #include <string>
 
 #include "messages.hpp"
-#include "platform/platform.hpp"
+#include "platform/clock.hpp"
+#include "platform/output.hpp"
 
 namespace fsnap::actions {
 namespace {

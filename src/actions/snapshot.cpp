@@ -6,9 +6,11 @@
 #include "actions/actions.hpp"
 #include "actions/common.hpp"
 #include "actions/progress.hpp"
+#include "files/snapshot.hpp"
 #include "files/take.hpp"
+#include "files/watchlist.hpp"
 #include "messages.hpp"
-#include "platform/platform.hpp"
+#include "platform/output.hpp"
 
 namespace fsnap::actions {
 namespace {
@@ -87,7 +89,8 @@ bool snapshot(const Command& command) {
             if (command.keep) ok = keepDeleted(item, *command.keep) && ok;
             continue;
         }
-        ok = snapshotOne(item, command, fromList ? progressLine(item.entry, item.name) : std::string(), running) &&
+        ok = snapshotOne(item, command, fromList ? progressLine(item.entry, item.name) : std::string(),
+                         running) &&
              ok;
     }
     return ok;

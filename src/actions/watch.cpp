@@ -6,7 +6,9 @@
 #include "files/watch.hpp"
 #include "actions/actions.hpp"
 #include "actions/common.hpp"
+#include "files/snapshot.hpp"
 #include "files/take.hpp"
+#include "files/target.hpp"
 #include "messages.hpp"
 
 namespace fsnap::actions {

@@ -58,15 +58,6 @@ bool looksBinary(std::string_view bytes) {
     return bytes.substr(0, binaryProbeSize).find('\0') != std::string_view::npos;
 }
 
-std::string binaryDiffLine(std::string_view oldLabel, std::string_view newLabel) {
-    std::string line = "Binary files ";
-    line += oldLabel;
-    line += " and ";
-    line += newLabel;
-    line += " differ\n";
-    return line;
-}
-
 std::string unifiedDiff(std::string_view oldBytes, std::string_view newBytes, std::string_view oldLabel,
                         std::string_view newLabel, const DiffOptions& options) {
     if (oldBytes == newBytes) return {};

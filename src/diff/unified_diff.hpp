@@ -18,10 +18,6 @@ inline constexpr std::size_t binaryProbeSize = 8192;
 // first binaryProbeSize.
 bool looksBinary(std::string_view bytes);
 
-// The line reported instead of a diff when two different files are binary:
-// "Binary files OLD and NEW differ", with its LF.
-std::string binaryDiffLine(std::string_view oldLabel, std::string_view newLabel);
-
 // The moment a header line shows: a local date and time, the nanoseconds
 // into its second, and the zone's offset from UTC then, in minutes.
 struct HeaderTime {

@@ -2,7 +2,7 @@
 // The check that a source did not change while it was copied.
 #pragma once
 
-#include "platform/platform.hpp"
+#include "platform/file.hpp"
 
 namespace fsnap {
 

@@ -4,11 +4,16 @@
 #include <array>
 
 #include "files/change_check.hpp"
+#include "files/copy.hpp"
+#include "files/errors.hpp"
 #include "files/file_data.hpp"
-#include "files/files.hpp"
+#include "platform/fast_copy.hpp"
+#include "platform/file.hpp"
 #include "platform/folder.hpp"
+#include "platform/links.hpp"
+#include "platform/listing.hpp"
 #include "platform/path_parts.hpp"
-#include "platform/platform.hpp"
+#include "platform/pending.hpp"
 
 namespace fsnap {
 namespace {
@@ -81,7 +86,8 @@ std::error_code copyInto(platform::File& source, const platform::Folder& folder,
 
 }  // namespace
 
-std::error_code copyFileContents(platform::File& source, const std::string& dst, const platform::FileState* kept) {
+std::error_code copyFileContents(platform::File& source, const std::string& dst,
+                                 const platform::FileState* kept) {
     // The file now at dst, whose protection the copy takes. It is opened
     // without waiting, so that a FIFO there is refused rather than waited on.
     platform::File existing;
@@ -110,8 +116,8 @@ std::error_code copyFileContents(const std::string& src, const std::string& dst,
     return copyFileContents(source, dst, kept);
 }
 
-std::error_code copyFileContentsIn(platform::File& source, const platform::Folder& folder, std::string_view name,
-                                   const platform::FileState* kept) {
+std::error_code copyFileContentsIn(platform::File& source, const platform::Folder& folder,
+                                   std::string_view name, const platform::FileState* kept) {
     platform::File existing;
     const auto opened = platform::openSourceIn(folder, name, existing, false);
     if (opened && opened != std::errc::no_such_file_or_directory) return opened;

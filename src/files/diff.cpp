@@ -9,11 +9,15 @@
 #include <vector>
 
 #include "diff/unified_diff.hpp"
+#include "files/errors.hpp"
 #include "files/file_data.hpp"
 #include "files/history.hpp"
 #include "files/naming.hpp"
 #include "files/snapshot_time.hpp"
-#include "platform/platform.hpp"
+#include "files/target.hpp"
+#include "platform/clock.hpp"
+#include "platform/file.hpp"
+#include "platform/names.hpp"
 
 namespace fsnap {
 namespace {
@@ -33,9 +37,6 @@ DiffOutcome failed(Side side, std::error_code error, std::string snapshot = {}) 
 std::string labelAt(std::string_view name, std::int64_t modified) {
     const std::int64_t seconds = secondsOf(modified);
     const platform::LocalTime local = platform::localTimeAt(seconds);
-    const std::int64_t asUtc = dayNumber(local.year, local.month, local.day) * 86'400 +
-                               std::int64_t{local.hour} * 3600 + std::int64_t{local.minute} * 60 +
-                               local.second;
     HeaderTime time{local.year,
                     local.month,
                     local.day,
@@ -43,7 +44,7 @@ std::string labelAt(std::string_view name, std::int64_t modified) {
                     local.minute,
                     local.second,
                     static_cast<long>(modified - seconds * nanosecondsPerSecond),
-                    static_cast<int>((asUtc - seconds) / 60)};
+                    static_cast<int>((asIfUtc(local) - seconds) / 60)};
     return headerLabel(name, time, platform::isSeparator('\\'));
 }
 
@@ -54,6 +55,7 @@ DiffOutcome compare(platform::File& file, const platform::FileState& state, plat
                     std::string_view fileLabel) {
     DiffOutcome outcome;
     outcome.snapshot = snapshotPath;
+    outcome.label = std::string(fileLabel);
     // Equal bytes need no diff, and no more than a block of each in memory.
     // A failed comparison is left to the reads below, which say which side
     // failed.
@@ -81,7 +83,7 @@ DiffOutcome compare(platform::File& file, const platform::FileState& state, plat
     now.resize(count);
     if (!compared && (looksBinary(then) || looksBinary(now))) {
         outcome.kind = Kind::different;
-        outcome.text = binaryDiffLine(snapshotPath, fileLabel);
+        outcome.binary = true;
         return outcome;
     }
     std::string rest;
@@ -98,10 +100,10 @@ DiffOutcome compare(platform::File& file, const platform::FileState& state, plat
         outcome.kind = Kind::same;
     } else {
         outcome.kind = Kind::different;
-        outcome.text = looksBinary(then) || looksBinary(now)
-                           ? binaryDiffLine(snapshotPath, fileLabel)
-                           : unifiedDiff(then, now, labelAt(snapshotPath, snapshotState.modified),
-                                         labelAt(fileLabel, state.modified));
+        outcome.binary = looksBinary(then) || looksBinary(now);
+        if (!outcome.binary)
+            outcome.text = unifiedDiff(then, now, labelAt(snapshotPath, snapshotState.modified),
+                                       labelAt(fileLabel, state.modified));
     }
     return outcome;
 }
@@ -149,7 +151,8 @@ DiffOutcome diffWithSnapshot(const SnapshotTarget& target, std::string_view snap
     return compareWith(file, state, folder, snapshot, fileLabel);
 }
 
-DiffOutcome diffSnapshots(const SnapshotFolder& folder, const SnapshotInfo& older, const SnapshotInfo& newer) {
+DiffOutcome diffSnapshots(const SnapshotFolder& folder, const SnapshotInfo& older,
+                          const SnapshotInfo& newer) {
     platform::File file;
     platform::FileState state;
     if (auto ec = openPlainFileIn(folder.folder, newer.name, false, file, state))

@@ -7,8 +7,8 @@
 #include <string_view>
 #include <system_error>
 
-#include "files/files.hpp"
 #include "files/history.hpp"
+#include "files/target.hpp"
 
 namespace fsnap {
 
@@ -40,10 +40,14 @@ struct DiffOutcome {
     // The snapshot compared (or the one that failed), as --list shows it:
     // the snapshot folder as the target has it, the separator, its name.
     std::string snapshot;
+    // What the snapshot was compared with, as the diff labels it: the file
+    // as given, or the newer snapshot's path when two snapshots were.
+    std::string label;
     // The unified diff that turns the snapshot into the file, both labelled
-    // with their paths; or, when either looks binary, the line saying that
-    // the two differ.
+    // with their paths; empty when either looks binary (binary), which no
+    // diff is made of.
     std::string text;
+    bool binary = false;
     DiffFailure failure{};
 };
 

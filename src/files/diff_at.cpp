@@ -6,6 +6,7 @@
 #include "files/history.hpp"
 #include "files/naming.hpp"
 #include "files/when.hpp"
+#include "platform/file.hpp"
 #include "platform/path_parts.hpp"
 
 namespace fsnap {

@@ -9,7 +9,7 @@
 #include <system_error>
 
 #include "files/diff.hpp"
-#include "files/files.hpp"
+#include "files/target.hpp"
 
 namespace fsnap {
 

@@ -4,8 +4,10 @@
 #include <algorithm>
 #include <memory>
 
+#include "files/errors.hpp"
 #include "files/file_data.hpp"
-#include "files/files.hpp"
+#include "platform/file.hpp"
+#include "platform/shared_data.hpp"
 
 namespace fsnap {
 namespace {
@@ -100,14 +102,6 @@ std::error_code sameBytes(platform::File& a, platform::File& b, bool& same) {
     }
     same = true;
     return {};
-}
-
-std::error_code sameBytesAs(platform::File& file, const std::string& path, bool& same) {
-    same = false;
-    platform::File other;
-    if (auto ec = platform::openForReading(path, other)) return ec;
-    if (auto ec = platform::rewind(file)) return ec;
-    return sameBytes(file, other, same);
 }
 
 std::error_code sameBytesIn(platform::File& file, const platform::Folder& folder, std::string_view name,

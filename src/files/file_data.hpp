@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 // A plain file's data, inside the file services (the durable copy, the
 // snapshot, the restore, the history and the diff share it): what a file to
-// copy or read must be, opening such a file, reading its bytes, copying them
-// into a pending file, and whether two files hold the same bytes.
+// copy or read must be, opening such a file, reading its bytes, and whether
+// two files hold the same bytes.
 #pragma once
 
 #include <cstddef>
@@ -11,8 +11,8 @@
 #include <string_view>
 #include <system_error>
 
+#include "platform/file.hpp"
 #include "platform/folder.hpp"
-#include "platform/platform.hpp"
 
 namespace fsnap {
 
@@ -40,11 +40,6 @@ std::error_code readFull(platform::File& file, char* data, std::size_t size, std
 // its size when it was opened, which it may no longer have.
 std::error_code readToEnd(platform::File& file, std::uint64_t expected, std::string& bytes);
 
-// Copies every byte of src, from its start, into the empty dst: by the
-// system's own means where it has them (a clone, or an in-kernel copy of the
-// data alone, so that holes stay holes), else through a 32 KiB buffer.
-std::error_code copyData(platform::File& src, platform::File& dst);
-
 // Whether two open files, each at its start, hold the same bytes (sizes are
 // the caller's to compare first). Two clones that neither
 // has written to since are known equal without being read; else they are
@@ -52,11 +47,9 @@ std::error_code copyData(platform::File& src, platform::File& dst);
 // "same bytes" in fsnap.
 std::error_code sameBytes(platform::File& a, platform::File& b, bool& same);
 
-// Whether the open file, from its start, holds the same bytes as the file
-// at path, by sameBytes (sizes are the caller's to compare first).
-std::error_code sameBytesAs(platform::File& file, const std::string& path, bool& same);
-
-// sameBytesAs for the entry name of folder, never through a link.
+// Whether the open file, from its start, holds the same bytes as the entry
+// name of folder, opened there without following a link, by sameBytes
+// (sizes are the caller's to compare first).
 std::error_code sameBytesIn(platform::File& file, const platform::Folder& folder, std::string_view name,
                             bool& same);
 

@@ -5,8 +5,12 @@
 #include <algorithm>
 #include <tuple>
 
+#include "files/errors.hpp"
 #include "files/file_data.hpp"
 #include "files/naming.hpp"
+#include "files/target.hpp"
+#include "platform/file.hpp"
+#include "platform/listing.hpp"
 
 namespace fsnap {
 

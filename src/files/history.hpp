@@ -9,9 +9,11 @@
 #include <system_error>
 #include <vector>
 
-#include "files/files.hpp"
 #include "files/snapshot_time.hpp"
-#include "platform/platform.hpp"
+#include "files/target.hpp"
+#include "platform/clock.hpp"
+#include "platform/file.hpp"
+#include "platform/listing.hpp"
 
 namespace fsnap {
 

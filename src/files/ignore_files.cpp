@@ -7,6 +7,10 @@
 #include <array>
 
 #include "files/tree.hpp"
+#include "platform/file.hpp"
+#include "platform/links.hpp"
+#include "platform/listing.hpp"
+#include "platform/names.hpp"
 #include "platform/path_parts.hpp"
 
 namespace fsnap {
@@ -63,7 +67,8 @@ IgnoreRules addingIn(const IgnoreRules& rules, const platform::Folder& folder, s
                      std::vector<IgnoreFailure>& failures) {
     std::string text;
     if (auto ec = readTextIn(folder, name, text)) {
-        if (ec != std::errc::no_such_file_or_directory) failures.push_back({joinPath(folder.path(), name), ec});
+        if (ec != std::errc::no_such_file_or_directory)
+            failures.push_back({joinPath(folder.path(), name), ec});
         return rules;
     }
     return rules.adding(text);
@@ -132,8 +137,8 @@ IgnoreRules rulesAbove(const std::string& folder, const IgnoreSettings& settings
     return rules;
 }
 
-IgnoreRules rulesIn(const platform::Folder& folder, const std::vector<platform::FolderEntry>& entries, bool top,
-                    const IgnoreRules& above, const IgnoreSettings& settings,
+IgnoreRules rulesIn(const platform::Folder& folder, const std::vector<platform::FolderEntry>& entries,
+                    bool top, const IgnoreRules& above, const IgnoreSettings& settings,
                     std::vector<IgnoreFailure>& failures) {
     IgnoreRules rules = above;
     if (settings.readIgnoreFiles) {

@@ -11,7 +11,7 @@
 
 #include "files/ignore.hpp"
 #include "platform/folder.hpp"
-#include "platform/platform.hpp"
+#include "platform/listing.hpp"
 
 namespace fsnap {
 
@@ -44,8 +44,8 @@ IgnoreRules rulesAbove(const std::string& folder, const IgnoreSettings& settings
 // with readIgnoreFiles, its .gitignore and then its .fsnapignore (plain
 // files only, read through the folder's handle), then, for a folder given
 // (top), the --exclude lines.
-IgnoreRules rulesIn(const platform::Folder& folder, const std::vector<platform::FolderEntry>& entries, bool top,
-                    const IgnoreRules& above, const IgnoreSettings& settings,
+IgnoreRules rulesIn(const platform::Folder& folder, const std::vector<platform::FolderEntry>& entries,
+                    bool top, const IgnoreRules& above, const IgnoreSettings& settings,
                     std::vector<IgnoreFailure>& failures);
 
 // Whether folder, whose entries are listed, holds a CACHEDIR.TAG that begins

@@ -5,7 +5,10 @@
 #include "files/file_data.hpp"
 #include "files/naming.hpp"
 #include "files/snapshot_time.hpp"
+#include "files/target.hpp"
 #include "files/when.hpp"
+#include "platform/clock.hpp"
+#include "platform/file.hpp"
 
 namespace fsnap {
 namespace {
@@ -23,7 +26,8 @@ std::error_code openToCompare(const SnapshotFolder& folder, const SnapshotTarget
 
 // The history of name, all of it or only its snapshot at moment; at is the
 // folder that holds it when a walk has it open.
-ListOutcome listed(std::string_view name, std::optional<std::int64_t> moment, const platform::SharedFolder& at) {
+ListOutcome listed(std::string_view name, std::optional<std::int64_t> moment,
+                   const platform::SharedFolder& at) {
     ListOutcome outcome;
     if ((outcome.refused = snapshotTargetOf(name, outcome.target))) return outcome;
     outcome.target.at = at;

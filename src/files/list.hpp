@@ -9,9 +9,9 @@
 #include <system_error>
 #include <vector>
 
-#include "files/files.hpp"
 #include "files/history.hpp"
-#include "platform/platform.hpp"
+#include "files/target.hpp"
+#include "platform/clock.hpp"
 
 namespace fsnap {
 

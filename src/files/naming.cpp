@@ -2,8 +2,10 @@
 // Where a file's snapshots are, written once for every user of the rule.
 #include "files/naming.hpp"
 
+#include "files/errors.hpp"
+#include "files/target.hpp"
+#include "platform/names.hpp"
 #include "platform/path_parts.hpp"
-#include "platform/platform.hpp"
 
 namespace fsnap {
 

@@ -10,8 +10,8 @@
 #include <string_view>
 #include <system_error>
 
-#include "files/files.hpp"
 #include "files/stamp.hpp"
+#include "files/target.hpp"
 
 namespace fsnap {
 

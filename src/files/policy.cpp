@@ -8,6 +8,7 @@
 #include <unordered_set>
 
 #include "files/snapshot_time.hpp"
+#include "platform/clock.hpp"
 
 namespace fsnap {
 namespace {

@@ -2,9 +2,13 @@
 // Thinning a file's history by a keep policy.
 #include "files/prune.hpp"
 
+#include "files/errors.hpp"
 #include "files/history.hpp"
 #include "files/naming.hpp"
 #include "files/snapshot_time.hpp"
+#include "files/target.hpp"
+#include "platform/clock.hpp"
+#include "platform/file.hpp"
 
 namespace fsnap {
 namespace {

@@ -9,10 +9,10 @@
 #include <system_error>
 #include <vector>
 
-#include "files/files.hpp"
 #include "files/policy.hpp"
 #include "files/snapshot_time.hpp"
-#include "platform/platform.hpp"
+#include "files/target.hpp"
+#include "platform/clock.hpp"
 
 namespace fsnap {
 

@@ -4,9 +4,13 @@
 // place.
 #include "files/restore.hpp"
 
+#include "files/copy.hpp"
+#include "files/errors.hpp"
 #include "files/file_data.hpp"
 #include "files/history.hpp"
-#include "platform/platform.hpp"
+#include "files/snapshot.hpp"
+#include "files/target.hpp"
+#include "platform/file.hpp"
 
 namespace fsnap {
 namespace {
@@ -60,7 +64,8 @@ RestoreOutcome restoreSnapshot(const SnapshotTarget& target, const std::string& 
         if (!opened) {
             if (state.size == snapshot.size) {
                 bool same = false;
-                if (auto ec = sameBytesIn(file, folder.folder, snapshot.name, same)) return failed(Step::compare, ec);
+                if (auto ec = sameBytesIn(file, folder.folder, snapshot.name, same))
+                    return failed(Step::compare, ec);
                 if (same) {
                     outcome.kind = Kind::unchanged;
                     return outcome;

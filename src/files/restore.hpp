@@ -7,8 +7,9 @@
 #include <string_view>
 #include <system_error>
 
-#include "files/files.hpp"
 #include "files/naming.hpp"
+#include "files/snapshot.hpp"
+#include "files/target.hpp"
 
 namespace fsnap {
 

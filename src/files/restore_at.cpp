@@ -4,7 +4,9 @@
 
 #include "files/file_data.hpp"
 #include "files/history.hpp"
+#include "files/target.hpp"
 #include "files/when.hpp"
+#include "platform/file.hpp"
 #include "platform/path_parts.hpp"
 
 namespace fsnap {

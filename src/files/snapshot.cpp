@@ -9,14 +9,20 @@
 #include <optional>
 
 #include "files/change_check.hpp"
+#include "files/copy.hpp"
+#include "files/errors.hpp"
 #include "files/file_data.hpp"
-#include "files/files.hpp"
 #include "files/history.hpp"
 #include "files/naming.hpp"
+#include "files/snapshot.hpp"
 #include "files/snapshot_time.hpp"
 #include "files/stamp.hpp"
+#include "files/target.hpp"
+#include "platform/clock.hpp"
+#include "platform/file.hpp"
 #include "platform/folder.hpp"
-#include "platform/platform.hpp"
+#include "platform/interrupts.hpp"
+#include "platform/pending.hpp"
 
 namespace fsnap {
 namespace {

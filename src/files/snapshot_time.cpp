@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // When a snapshot was taken, and the arithmetic of times around it.
 #include "files/snapshot_time.hpp"
+#include "platform/clock.hpp"
 
 #include <algorithm>
 #include <chrono>
@@ -8,14 +9,6 @@
 
 namespace fsnap {
 namespace {
-
-constexpr std::int64_t secondsPerDay = 86'400;
-
-// The seconds since 1970 at which UTC reads as local.
-std::int64_t asIfUtc(const platform::LocalTime& local) {
-    return dayNumber(local.year, local.month, local.day) * secondsPerDay + std::int64_t{local.hour} * 3600 +
-           std::int64_t{local.minute} * 60 + local.second;
-}
 
 bool sameReading(const platform::LocalTime& a, const platform::LocalTime& b) {
     return a.year == b.year && a.month == b.month && a.day == b.day && a.hour == b.hour &&
@@ -32,6 +25,11 @@ std::int64_t dayNumber(int year, int month, int day) {
     using namespace std::chrono;
     const sys_days date{std::chrono::year{year} / month / day};
     return date.time_since_epoch().count();
+}
+
+std::int64_t asIfUtc(const platform::LocalTime& local) {
+    return dayNumber(local.year, local.month, local.day) * secondsPerDay + std::int64_t{local.hour} * 3600 +
+           std::int64_t{local.minute} * 60 + local.second;
 }
 
 bool sameMoment(std::int64_t existing, std::int64_t begun, std::int64_t now) {

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "files/stamp.hpp"
-#include "platform/platform.hpp"
+#include "platform/clock.hpp"
 
 namespace fsnap {
 
@@ -26,6 +26,7 @@ using LocalReading = std::function<platform::LocalTime(std::int64_t seconds)>;
 std::vector<std::int64_t> momentsReadingAs(const platform::LocalTime& local, const LocalReading& reading);
 
 inline constexpr std::int64_t nanosecondsPerSecond = 1'000'000'000;
+inline constexpr std::int64_t secondsPerDay = 86'400;
 
 // The whole seconds since 1970 of a time in nanoseconds, rounded down (to
 // the second a clock shows).
@@ -34,6 +35,10 @@ std::int64_t secondsOf(std::int64_t nanoseconds);
 // The days since 1970 of a Gregorian date; a day past the month's end counts
 // on into the next month.
 std::int64_t dayNumber(int year, int month, int day);
+
+// The seconds since 1970 at which UTC reads as local: a local reading less
+// the moment it reads is the zone's offset from UTC then.
+std::int64_t asIfUtc(const platform::LocalTime& local);
 
 // The same-second rule: whether a snapshot modified at existing was written
 // in the second a new snapshot began (begun), the one before, or since (up

@@ -7,6 +7,7 @@
 #include <cstdio>
 
 #include "files/snapshot_time.hpp"
+#include "platform/clock.hpp"
 
 namespace fsnap {
 namespace {

@@ -6,6 +6,9 @@
 #include "files/file_data.hpp"
 #include "files/history.hpp"
 #include "files/naming.hpp"
+#include "files/target.hpp"
+#include "platform/clock.hpp"
+#include "platform/file.hpp"
 
 namespace fsnap {
 namespace {
@@ -14,8 +17,8 @@ using Kind = StatusOutcome::Kind;
 
 // Whether target's file holds the bytes of snapshot (in folder), reading
 // both only when the proof does not hold.
-std::error_code holds(const SnapshotTarget& target, const SnapshotFolder& folder, const SnapshotInfo& snapshot,
-                      bool& same) {
+std::error_code holds(const SnapshotTarget& target, const SnapshotFolder& folder,
+                      const SnapshotInfo& snapshot, bool& same) {
     platform::FileState fileState;
     if (auto ec = stateOfFile(target, fileState)) return ec;
     if (auto ec = refuseNonFiles(fileState)) return ec;

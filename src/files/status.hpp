@@ -6,7 +6,7 @@
 #include <string_view>
 #include <system_error>
 
-#include "files/files.hpp"
+#include "files/target.hpp"
 
 namespace fsnap {
 

@@ -3,6 +3,7 @@
 #include "files/take.hpp"
 
 #include "files/history.hpp"
+#include "files/snapshot.hpp"
 
 namespace fsnap {
 
@@ -26,19 +27,7 @@ void keepAfterSnapshot(TakeOutcome& outcome, const Snapshot& snapshot, const std
 void keepAfterSnapshot(TakeOutcome& outcome, const std::optional<Policy>& keep) {
     if (!thinned(outcome, keep)) return;
     outcome.pruned = true;
-    outcome.pruneError =
-        pruneSnapshots(outcome.target, *keep, {false, outcome.snapshot.path}, outcome.prune);
-}
-
-TakeOutcome takeAndKeep(const SnapshotTarget& target, const SnapshotOptions& options,
-                        const std::optional<Policy>& keep) {
-    TakeOutcome outcome;
-    outcome.target = target;
-    Snapshot snapshot(outcome.target, options);
-    const auto settled = snapshot.compare();
-    outcome.snapshot = settled ? *settled : snapshot.copy();
-    keepAfterSnapshot(outcome, snapshot, keep);
-    return outcome;
+    outcome.pruneError = pruneSnapshots(outcome.target, *keep, {false, outcome.snapshot.path}, outcome.prune);
 }
 
 }  // namespace fsnap

@@ -8,9 +8,10 @@
 #include <optional>
 #include <system_error>
 
-#include "files/files.hpp"
 #include "files/policy.hpp"
 #include "files/prune.hpp"
+#include "files/snapshot.hpp"
+#include "files/target.hpp"
 
 namespace fsnap {
 
@@ -35,10 +36,5 @@ void keepAfterSnapshot(TakeOutcome& outcome, const Snapshot& snapshot, const std
 // The same with the snapshot folder read afresh: for --watch, whose
 // captures wait for their names while others are named before them.
 void keepAfterSnapshot(TakeOutcome& outcome, const std::optional<Policy>& keep);
-
-// Takes the snapshot of target (both steps of a Snapshot with options) and
-// then keepAfterSnapshot.
-TakeOutcome takeAndKeep(const SnapshotTarget& target, const SnapshotOptions& options,
-                        const std::optional<Policy>& keep);
 
 }  // namespace fsnap

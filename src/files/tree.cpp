@@ -8,8 +8,10 @@
 #include <set>
 
 #include "files/naming.hpp"
+#include "platform/file.hpp"
+#include "platform/listing.hpp"
+#include "platform/names.hpp"
 #include "platform/notifications.hpp"
-#include "platform/platform.hpp"
 
 namespace fsnap {
 namespace {

@@ -8,7 +8,14 @@
 #include <memory>
 
 #include "files/naming.hpp"
+#include "files/snapshot.hpp"
+#include "files/target.hpp"
 #include "files/tree.hpp"
+#include "files/watchlist.hpp"
+#include "platform/clock.hpp"
+#include "platform/file.hpp"
+#include "platform/links.hpp"
+#include "platform/names.hpp"
 #include "platform/notifications.hpp"
 
 namespace fsnap {
@@ -167,7 +174,7 @@ public:
             watchName(listKey, request_.watchList);
             readList(true);
         } else {
-            for (const auto& name : distinctNames(request_.names)) watchEntry(name, false);
+            for (const auto& name : distinctNames(request_.names)) watchEntry(name);
         }
         if (watcher_.size() == 0) return false;
         for (const auto& key : table_.files())
@@ -191,9 +198,10 @@ private:
             }
             const std::int64_t now = millisecondsNow();
             // Saves were lost: whatever may have changed is looked at.
-            if (changes.overflow)
+            if (changes.overflow) {
                 for (const auto& key : table_.files()) schedule_.changed(key, now);
-            if (changes.overflow) lookThroughTrees(now);
+                lookThroughTrees(now);
+            }
             // Folders that went away first, so that a folder made anew
             // under the same name in the same batch is taken in afresh.
             for (const auto& folder : changes.folders) {
@@ -364,13 +372,13 @@ private:
         }
     }
 
-    // Starts watching name: the files under a folder when it stands for
-    // them, else the file it names; when quiet, without a second report of
-    // a name that could not be watched before.
-    bool watchEntry(const std::string& name, bool quiet, bool fromList = false) {
-        if (!standsForFolder(name, request_.recursive, fromList)) return watchName(name, name, quiet);
-        watchTree(name, name, false, 0);
-        return true;
+    // Starts watching name, given on the command line: the files under a
+    // folder when it stands for them, else the file it names.
+    void watchEntry(const std::string& name) {
+        if (standsForFolder(name, request_.recursive, false))
+            watchTree(name, name, false, 0);
+        else
+            watchName(name, name);
     }
 
     // Watches the folder top under the tree of name and everything below

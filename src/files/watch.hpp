@@ -18,12 +18,16 @@
 #include <utility>
 #include <vector>
 
-#include "files/files.hpp"
 #include "files/ignore_files.hpp"
 #include "files/policy.hpp"
 #include "files/take.hpp"
 
 namespace fsnap {
+
+// A watched file is known by its key, in the schedule and the table below:
+// its path as it was given (on the command line or in the watch list), or
+// as the walk of a folder joined it. The watch list, watched for its own
+// saves, has a key of its own, "\n", which no name in it can be.
 
 // When each changed file is due: the settle time after its last change.
 // Times are milliseconds on a clock that never goes back; keys name files.

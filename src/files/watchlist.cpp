@@ -5,8 +5,10 @@
 #include <cstdint>
 #include <string_view>
 
-#include "files/files.hpp"
-#include "platform/platform.hpp"
+#include "files/errors.hpp"
+#include "files/watchlist.hpp"
+#include "platform/file.hpp"
+#include "platform/names.hpp"
 #include "platform/utf.hpp"
 
 namespace fsnap {

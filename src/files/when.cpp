@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // Reading an --at's WHEN, and the snapshot in place at a moment.
 #include "files/when.hpp"
+#include "platform/clock.hpp"
 
 #include <array>
 #include <chrono>
@@ -11,8 +12,6 @@ namespace fsnap {
 namespace {
 
 using Problem = WhenReading::Problem;
-
-constexpr std::int64_t secondsPerDay = 86'400;
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 

@@ -13,6 +13,7 @@
 
 #include "files/history.hpp"
 #include "files/snapshot_time.hpp"
+#include "platform/clock.hpp"
 
 namespace fsnap {
 

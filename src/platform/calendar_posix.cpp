@@ -3,7 +3,7 @@
 // (TZ, /etc/localtime; UTC when no zone can be read).
 #include <ctime>
 
-#include "platform/platform.hpp"
+#include "platform/clock.hpp"
 
 namespace fsnap::platform {
 

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The local calendar of any moment, through the system's time zone with the
 // daylight-saving rules of that moment's year (UTC when none can be read).
-#include "platform/platform.hpp"
+#include "platform/clock.hpp"
 
 #include <windows.h>
 

@@ -3,6 +3,7 @@
 // which file systems honour a sync of the whole file system, and syncs of
 // many files from several threads.
 #include "platform/durability.hpp"
+#include "platform/file.hpp"
 
 #include <algorithm>
 #include <atomic>

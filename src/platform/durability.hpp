@@ -12,7 +12,7 @@
 #include <system_error>
 #include <vector>
 
-#include "platform/platform.hpp"
+#include "platform/file.hpp"
 
 namespace fsnap::platform {
 

@@ -8,6 +8,7 @@
 #endif
 
 #include "platform/durability.hpp"
+#include "platform/file.hpp"
 #include "platform/posix_support.hpp"
 
 namespace fsnap::platform {

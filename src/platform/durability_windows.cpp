@@ -3,6 +3,7 @@
 // of the whole volume needs administrator rights, which fsnap does not ask
 // for, and the system has no early writeback that a program can start.
 #include "platform/durability.hpp"
+#include "platform/file.hpp"
 
 namespace fsnap::platform {
 

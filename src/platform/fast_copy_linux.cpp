@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-// The copy that Linux does itself (see copyInSystem in platform.hpp): a
+// The copy that Linux does itself (see copyInSystem in fast_copy.hpp): a
 // clone where the file system shares blocks, else the data segments of a
 // sparse file in the kernel, else the whole file in the kernel.
 #include <linux/fs.h>
@@ -9,7 +9,8 @@
 
 #include <algorithm>
 
-#include "platform/platform.hpp"
+#include "platform/fast_copy.hpp"
+#include "platform/file.hpp"
 #include "platform/posix_support.hpp"
 
 namespace fsnap::platform {

@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: MIT
 // Where the system offers no copy between two open files that fsnap uses
 // (Windows has none between two handles; POSIX systems other than Linux),
-// fsnap's own byte loop copies (see copyInSystem in platform.hpp).
-#include "platform/platform.hpp"
+// fsnap's own byte loop copies (see copyInSystem in fast_copy.hpp).
+#include "platform/fast_copy.hpp"
+#include "platform/file.hpp"
 
 namespace fsnap::platform {
 

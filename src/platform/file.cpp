@@ -3,7 +3,7 @@
 // handle itself is the system's part (File::closeNative).
 #include <utility>
 
-#include "platform/platform.hpp"
+#include "platform/file.hpp"
 
 namespace fsnap::platform {
 

@@ -7,13 +7,15 @@
 
 #include <cerrno>
 
+#include "platform/file.hpp"
+#include "platform/names.hpp"
 #include "platform/path_parts.hpp"
-#include "platform/platform.hpp"
 #include "platform/posix_support.hpp"
 
 namespace fsnap::platform {
 
-bool sameFileName(std::string_view a, std::string_view b) { return a == b; }
+std::string entryKey(std::string_view name) { return std::string(name); }
+
 namespace posix {
 
 std::error_code openWith(const std::string& path, int flags, File& file, mode_t mode) {

@@ -6,7 +6,8 @@
 // called.
 #include <algorithm>
 
-#include "platform/platform.hpp"
+#include "platform/file.hpp"
+#include "platform/names.hpp"
 #include "platform/utf.hpp"
 #include "platform/windows_paths.hpp"
 #include "platform/windows_support.hpp"
@@ -60,12 +61,20 @@ std::error_code writeAllTo(HANDLE handle, const char* data, std::size_t size, st
 
 }  // namespace windows
 
-bool sameFileName(std::string_view a, std::string_view b) {
-    if (a == b) return true;
-    const std::wstring wideA = utf8ToUtf16(a);
-    const std::wstring wideB = utf8ToUtf16(b);
-    return ::CompareStringOrdinal(wideA.data(), static_cast<int>(wideA.size()), wideB.data(),
-                                  static_cast<int>(wideB.size()), TRUE) == CSTR_EQUAL;
+// LCMapStringEx upper-cases by the file system's rules unless asked for a
+// language's (LCMAP_LINGUISTIC_CASING), so the key does not change with the
+// user's language.
+std::string entryKey(std::string_view name) {
+    const std::wstring wide = utf8ToUtf16(name);
+    if (wide.empty()) return std::string(name);
+    const int size = static_cast<int>(wide.size());
+    const int length = ::LCMapStringEx(LOCALE_NAME_INVARIANT, LCMAP_UPPERCASE, wide.data(), size, nullptr, 0,
+                                       nullptr, nullptr, 0);
+    if (length <= 0) return std::string(name);
+    std::wstring upper(static_cast<std::size_t>(length), L'\0');
+    ::LCMapStringEx(LOCALE_NAME_INVARIANT, LCMAP_UPPERCASE, wide.data(), size, upper.data(), length, nullptr,
+                    nullptr, 0);
+    return utf16ToUtf8(upper);
 }
 
 using windows::handleOf;

@@ -20,7 +20,8 @@
 #include <system_error>
 #include <vector>
 
-#include "platform/platform.hpp"
+#include "platform/file.hpp"
+#include "platform/listing.hpp"
 
 namespace fsnap::platform {
 

@@ -11,8 +11,12 @@
 #include <cerrno>
 #include <memory>
 
+#include "platform/clock.hpp"
+#include "platform/file.hpp"
 #include "platform/folder.hpp"
 #include "platform/hidden_names.hpp"
+#include "platform/listing.hpp"
+#include "platform/names.hpp"
 #include "platform/path_parts.hpp"
 #include "platform/posix_support.hpp"
 

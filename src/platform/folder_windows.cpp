@@ -11,8 +11,12 @@
 // (Relative opens through NtCreateFile's root handle would do without the
 // pinning, but Wine does not take a root handle for every call this needs:
 // renames and ReplaceFileW name their target by path.)
+#include "platform/file.hpp"
 #include "platform/folder.hpp"
 #include "platform/hidden_names.hpp"
+#include "platform/links.hpp"
+#include "platform/listing.hpp"
+#include "platform/names.hpp"
 #include "platform/windows_support.hpp"
 
 namespace fsnap::platform {

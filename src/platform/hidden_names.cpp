@@ -7,7 +7,7 @@
 #include <utility>
 
 #include "platform/folder.hpp"
-#include "platform/platform.hpp"
+#include "platform/process.hpp"
 
 namespace fsnap::platform {
 

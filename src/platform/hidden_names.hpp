@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The hidden name under which a file is made before it has its own, for
 // the platform layer's files: one rule for every file fsnap creates so
-// (see PendingFile in platform.hpp).
+// (see PendingFile in pending.hpp).
 #pragma once
 
 #include <functional>

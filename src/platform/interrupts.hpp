@@ -5,7 +5,7 @@
 // console window, a logoff or a shutdown on Windows; after the clean-up the
 // process ends as the interrupt would have ended it without fsnap, so that
 // the caller sees how the run ended. interrupts_posix.cpp or
-// interrupts_windows.cpp implements it; platform.hpp includes it.
+// interrupts_windows.cpp implements it.
 #pragma once
 
 #include <functional>

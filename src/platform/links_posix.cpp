@@ -6,7 +6,8 @@
 #include <cstdlib>
 #include <memory>
 
-#include "platform/platform.hpp"
+#include "platform/file.hpp"
+#include "platform/links.hpp"
 #include "platform/posix_support.hpp"
 
 namespace fsnap::platform {

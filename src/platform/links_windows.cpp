@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
 // Where a link leads: the reparse tag of the entry itself, and
 // GetFinalPathNameByHandleW for a link; and the state of a link itself.
-#include "platform/platform.hpp"
+#include "platform/file.hpp"
+#include "platform/links.hpp"
 #include "platform/utf.hpp"
 #include "platform/windows_support.hpp"
 

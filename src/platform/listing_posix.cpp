@@ -8,7 +8,7 @@
 #include <cerrno>
 #include <memory>
 
-#include "platform/platform.hpp"
+#include "platform/listing.hpp"
 #include "platform/posix_support.hpp"
 
 namespace fsnap::platform {

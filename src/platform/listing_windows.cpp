@@ -3,7 +3,8 @@
 // without opening it.
 #include <memory>
 
-#include "platform/platform.hpp"
+#include "platform/file.hpp"
+#include "platform/listing.hpp"
 #include "platform/utf.hpp"
 #include "platform/windows_support.hpp"
 

@@ -112,9 +112,4 @@ private:
 bool isWatchLimit(const std::error_code& error);
 std::string_view watchLimitSetting();
 
-// The form of an entry's name under which two names compare equal exactly
-// when they name the same entry of a folder: the name itself on POSIX, its
-// upper case on Windows, whose names ignore case.
-std::string entryKey(std::string_view name);
-
 }  // namespace fsnap::platform

@@ -31,7 +31,7 @@
 #include <cstring>
 #include <map>
 
-#include "platform/platform.hpp"
+#include "platform/file.hpp"
 
 namespace fsnap::platform {
 namespace {
@@ -179,7 +179,5 @@ std::error_code FolderWatcher::wait(std::chrono::milliseconds timeout, Changes& 
 bool isWatchLimit(const std::error_code& error) { return error == std::errc::no_space_on_device; }
 
 std::string_view watchLimitSetting() { return "fs.inotify.max_user_watches"; }
-
-std::string entryKey(std::string_view name) { return std::string(name); }
 
 }  // namespace fsnap::platform

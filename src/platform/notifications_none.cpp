@@ -35,6 +35,4 @@ bool isWatchLimit(const std::error_code& /*error*/) { return false; }
 
 std::string_view watchLimitSetting() { return {}; }
 
-std::string entryKey(std::string_view name) { return std::string(name); }
-
 }  // namespace fsnap::platform

@@ -25,7 +25,8 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/platform.hpp"
+#include "platform/file.hpp"
+#include "platform/names.hpp"
 #include "platform/utf.hpp"
 #include "platform/windows_support.hpp"
 
@@ -313,18 +314,5 @@ std::error_code FolderWatcher::wait(std::chrono::milliseconds timeout, Changes& 
 bool isWatchLimit(const std::error_code&) { return false; }
 
 std::string_view watchLimitSetting() { return {}; }
-
-std::string entryKey(std::string_view name) {
-    const std::wstring wide = utf8ToUtf16(name);
-    if (wide.empty()) return std::string(name);
-    const int size = static_cast<int>(wide.size());
-    const int length = ::LCMapStringEx(LOCALE_NAME_INVARIANT, LCMAP_UPPERCASE, wide.data(), size, nullptr, 0,
-                                       nullptr, nullptr, 0);
-    if (length <= 0) return std::string(name);
-    std::wstring upper(static_cast<std::size_t>(length), L'\0');
-    ::LCMapStringEx(LOCALE_NAME_INVARIANT, LCMAP_UPPERCASE, wide.data(), size, upper.data(), length, nullptr,
-                    nullptr, 0);
-    return utf16ToUtf8(upper);
-}
 
 }  // namespace fsnap::platform

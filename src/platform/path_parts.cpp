@@ -2,7 +2,7 @@
 // A path's folder and last part, by the platform's separators.
 #include "platform/path_parts.hpp"
 
-#include "platform/platform.hpp"
+#include "platform/names.hpp"
 
 namespace fsnap::platform {
 

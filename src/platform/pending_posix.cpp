@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-// The pending file on POSIX (see PendingFile in platform.hpp): an unnamed
+// The pending file on POSIX (see PendingFile in pending.hpp): an unnamed
 // file (Linux's O_TMPFILE) where the file system allows, named by a link
 // once complete; otherwise a hidden file, removed on failure and interrupt,
 // renamed or linked to its name.
@@ -13,9 +13,11 @@
 #include <utility>
 #include <vector>
 
+#include "platform/file.hpp"
 #include "platform/folder.hpp"
 #include "platform/hidden_names.hpp"
-#include "platform/platform.hpp"
+#include "platform/interrupts.hpp"
+#include "platform/pending.hpp"
 #include "platform/posix_support.hpp"
 
 namespace fsnap::platform {

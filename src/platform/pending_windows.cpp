@@ -1,14 +1,18 @@
 // SPDX-License-Identifier: MIT
-// The pending file on Windows (see PendingFile in platform.hpp): a hidden
+// The pending file on Windows (see PendingFile in pending.hpp): a hidden
 // file, protected like its source, marked to be removed when its handle
 // closes, and renamed through that handle once complete.
 #include <cstring>
 #include <utility>
 #include <vector>
 
+#include "platform/file.hpp"
 #include "platform/folder.hpp"
 #include "platform/hidden_names.hpp"
-#include "platform/platform.hpp"
+#include "platform/interrupts.hpp"
+#include "platform/listing.hpp"
+#include "platform/names.hpp"
+#include "platform/pending.hpp"
 #include "platform/windows_paths.hpp"
 #include "platform/windows_support.hpp"
 

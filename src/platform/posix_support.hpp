@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
 // What the POSIX files of the platform layer share: errors from errno, the
 // retry of a call that a signal interrupted, and opening and writing a
-// descriptor. For those files only; the rest of fsnap sees platform.hpp.
+// descriptor. For those files only; the rest of fsnap sees the
+// platform's headers.
 #pragma once
 
 #include <fcntl.h>
@@ -15,7 +16,7 @@
 #include <string>
 #include <system_error>
 
-#include "platform/platform.hpp"
+#include "platform/file.hpp"
 
 namespace fsnap::platform::posix {
 

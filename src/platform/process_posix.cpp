@@ -7,8 +7,12 @@
 #include <csignal>
 #include <ctime>
 
-#include "platform/platform.hpp"
+#include "platform/clock.hpp"
+#include "platform/error_text.hpp"
+#include "platform/interrupts.hpp"
+#include "platform/output.hpp"
 #include "platform/posix_support.hpp"
+#include "platform/process.hpp"
 
 namespace fsnap::platform {
 namespace {
@@ -76,9 +80,11 @@ bool looksLikeSwitch(const std::string& /*word*/) { return false; }
 
 char shellQuote() { return '\''; }
 
-std::string_view manualLine() { return "See fsnap(1) for more.\n"; }
+Manual manual() { return Manual::manPage; }
 
 std::string errorText(const std::error_code& ec) { return ec.message(); }
+
+Cause causeOf(const std::error_code& /*ec*/) { return Cause::other; }
 
 std::error_code writeOut(std::string_view text) { return writeText(STDOUT_FILENO, text); }
 

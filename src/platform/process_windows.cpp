@@ -4,7 +4,11 @@
 // texts, the clock, waiting, and what a run must be ready for.
 #include <algorithm>
 
-#include "platform/platform.hpp"
+#include "platform/clock.hpp"
+#include "platform/error_text.hpp"
+#include "platform/interrupts.hpp"
+#include "platform/output.hpp"
+#include "platform/process.hpp"
 #include "platform/utf.hpp"
 #include "platform/windows_command_line.hpp"
 #include "platform/windows_paths.hpp"
@@ -69,22 +73,30 @@ void prepareProcess() {
 // empty line.
 std::string errorText(const std::error_code& ec) {
     if (ec.category() != std::system_category()) return ec.message();
-    const auto code = static_cast<DWORD>(ec.value());
-    // The system's words for these name no culprit (Wine's: "Sharing
-    // violation"); fsnap sees them when another program has the file open.
-    if (code == ERROR_SHARING_VIOLATION) return "the file is open in another program";
-    // What a read-only file that fsnap would replace gives (Windows' own
-    // "Access is denied" would hide the cause, and Wine has no text).
-    if (code == ERROR_FILE_READ_ONLY) return "the file is read-only (clear its read-only attribute)";
-    if (code == ERROR_LOCK_VIOLATION) return "another program has locked a part of the file";
     wchar_t* buffer = nullptr;
     const DWORD length = ::FormatMessageW(
         FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
-        code, 0, reinterpret_cast<LPWSTR>(&buffer), 0, nullptr);
-    if (length == 0) return "system error " + std::to_string(code);
+        static_cast<DWORD>(ec.value()), 0, reinterpret_cast<LPWSTR>(&buffer), 0, nullptr);
+    if (length == 0) return {};
     std::string text = utf16ToUtf8(std::wstring_view(buffer, length));
     ::LocalFree(buffer);
     return windows::trimmedMessage(std::move(text));
+}
+
+// fsnap sees a sharing violation when another program has the file open,
+// and ERROR_FILE_READ_ONLY for a read-only file that it would replace.
+Cause causeOf(const std::error_code& ec) {
+    if (ec.category() != std::system_category()) return Cause::other;
+    switch (static_cast<DWORD>(ec.value())) {
+        case ERROR_SHARING_VIOLATION:
+            return Cause::openElsewhere;
+        case ERROR_LOCK_VIOLATION:
+            return Cause::lockedPart;
+        case ERROR_FILE_READ_ONLY:
+            return Cause::readOnly;
+        default:
+            return Cause::other;
+    }
 }
 
 namespace {
@@ -165,10 +177,7 @@ bool looksLikeSwitch(const std::string& word) {
 
 char shellQuote() { return '"'; }
 
-std::string_view manualLine() {
-    return "See README.txt beside fsnap.exe for more (the installer puts both\n"
-           "in %LOCALAPPDATA%\\Programs\\fsnap).\n";
-}
+Manual manual() { return Manual::readmeBeside; }
 
 std::error_code writeOut(std::string_view text) { return writeText(STD_OUTPUT_HANDLE, text); }
 

@@ -2,6 +2,7 @@
 // The protection a new pending file takes from its source on Windows (see
 // Protection in windows_support.hpp): the source's access-control list when
 // one was set on it, and its encryption.
+#include "platform/file.hpp"
 #include "platform/windows_paths.hpp"
 #include "platform/windows_support.hpp"
 

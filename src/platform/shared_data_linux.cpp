@@ -8,7 +8,8 @@
 #include <cerrno>
 #include <cstdint>
 
-#include "platform/platform.hpp"
+#include "platform/file.hpp"
+#include "platform/shared_data.hpp"
 
 namespace fsnap::platform {
 namespace {

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
 // Systems whose file systems do not say which data files share: the bytes
 // are always compared.
-#include "platform/platform.hpp"
+#include "platform/file.hpp"
+#include "platform/shared_data.hpp"
 
 namespace fsnap::platform {
 

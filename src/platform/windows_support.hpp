@@ -2,7 +2,8 @@
 // What the Windows files of the platform layer share: errors from
 // GetLastError, the one conversion of a path to UTF-16, opening and writing
 // a handle, waiting for files that other programs hold, and the protection
-// of a new file. For those files only; the rest of fsnap sees platform.hpp.
+// of a new file. For those files only; the rest of fsnap sees the
+// platform's headers.
 #pragma once
 
 #include <algorithm>
@@ -14,7 +15,7 @@
 #include <string>
 #include <system_error>
 
-#include "platform/platform.hpp"
+#include "platform/file.hpp"
 
 #include <windows.h>
 

@@ -13,7 +13,7 @@
 
 #include "file_bytes.hpp"
 #include "patch_program.hpp"
-#include "platform/platform.hpp"
+#include "platform/clock.hpp"
 #include "process.hpp"
 #include "scoped_temp_dir.hpp"
 #include "system_behaviour.hpp"

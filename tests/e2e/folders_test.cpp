@@ -12,7 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "file_bytes.hpp"
-#include "platform/platform.hpp"
+#include "platform/names.hpp"
 #include "process.hpp"
 #include "scoped_temp_dir.hpp"
 #include "snapshots.hpp"

@@ -13,7 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "file_bytes.hpp"
-#include "platform/platform.hpp"
+#include "messages.hpp"
 #include "process.hpp"
 #include "scoped_temp_dir.hpp"
 #include "snapshots.hpp"
@@ -54,8 +54,7 @@ TEST_F(HeldFiles, SourceOpenElsewhere) {
         } else {
             EXPECT_EQ(run.exitCode, 1);
             EXPECT_EQ(run.err, "fsnap: cannot read 'a.txt': " +
-                                   platform::errorText({ERROR_SHARING_VIOLATION, std::system_category()}) +
-                                   "\n");
+                                   reasonText({ERROR_SHARING_VIOLATION, std::system_category()}) + "\n");
             EXPECT_EQ(listFolder("_a.txt"), Names{});
         }
     }

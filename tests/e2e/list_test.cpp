@@ -10,7 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "file_bytes.hpp"
-#include "platform/platform.hpp"
+#include "platform/clock.hpp"
 #include "process.hpp"
 #include "scoped_temp_dir.hpp"
 #include "system_behaviour.hpp"

@@ -10,7 +10,8 @@
 #include <gtest/gtest.h>
 
 #include "file_bytes.hpp"
-#include "files/files.hpp"
+#include "files/errors.hpp"
+#include "messages.hpp"
 #include "planted_history.hpp"
 #include "process.hpp"
 #include "scoped_temp_dir.hpp"
@@ -187,7 +188,7 @@ TEST_F(NamesAndOptions, FolderNamedAsFileIsReportedAsAFolder) {
 TEST_F(NamesAndOptions, EmptyArgumentNamesNoFile) {
     const auto run = runFsnap({""});
     EXPECT_EQ(run.exitCode, 1);
-    EXPECT_EQ(run.err, "fsnap: cannot snapshot '': " + make_error_code(Error::noFileName).message() + "\n");
+    EXPECT_EQ(run.err, "fsnap: cannot snapshot '': " + reasonText(Error::noFileName) + "\n");
     EXPECT_EQ(listFolder("."), Names{});
 }
 

@@ -17,6 +17,7 @@
 #include "file_bytes.hpp"
 #include "files/stamp.hpp"
 #include "planted_history.hpp"
+#include "platform/clock.hpp"
 #include "process.hpp"
 #include "scoped_temp_dir.hpp"
 #include "snapshots.hpp"

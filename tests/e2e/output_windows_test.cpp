@@ -14,7 +14,7 @@
 #include <gtest/gtest.h>
 
 #include "file_bytes.hpp"
-#include "platform/platform.hpp"
+#include "platform/error_text.hpp"
 #include "process.hpp"
 #include "scoped_temp_dir.hpp"
 #include "snapshots.hpp"

@@ -14,7 +14,7 @@
 
 #include "file_bytes.hpp"
 #include "planted_history.hpp"
-#include "platform/platform.hpp"
+#include "platform/process.hpp"
 #include "process.hpp"
 #include "scoped_temp_dir.hpp"
 #include "system_behaviour.hpp"

@@ -13,7 +13,7 @@
 
 #include "access_list_windows.hpp"
 #include "file_bytes.hpp"
-#include "platform/platform.hpp"
+#include "messages.hpp"
 #include "process.hpp"
 #include "scoped_temp_dir.hpp"
 #include "snapshots.hpp"
@@ -78,7 +78,7 @@ TEST_F(RestoreOnWindows, FileThatAnotherProgramKeepsOpenIsNotReplaced) {
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_EQ(run.out, "");
     EXPECT_EQ(run.err, "fsnap: cannot restore '" + snapshot + "' onto 'a.txt': " +
-                           platform::errorText({ERROR_SHARING_VIOLATION, std::system_category()}) + "\n");
+                           reasonText({ERROR_SHARING_VIOLATION, std::system_category()}) + "\n");
     EXPECT_EQ(readFile("a.txt"), "what the file holds now");
     const Names files = listFolder("_a.txt");
     ASSERT_EQ(files.size(), 2u);

@@ -9,9 +9,9 @@
 
 #include <gtest/gtest.h>
 
-#include "files/files.hpp"
 #include "files/naming.hpp"
-#include "platform/platform.hpp"
+#include "files/target.hpp"
+#include "platform/names.hpp"
 
 namespace fsnap::test {
 
@@ -66,6 +66,25 @@ inline void expectSnapshotArguments(const std::vector<SnapshotArgumentCase>& cas
         ASSERT_FALSE(snapshotTargetOf(c.file, target));
         EXPECT_EQ(snapshot.target.source, target.source);
         EXPECT_EQ(snapshot.target.name, target.name);
+    }
+}
+
+// Two file names and whether they name the same entry of a folder.
+struct SameNameCase {
+    std::string a;
+    std::string b;
+    bool same;
+};
+
+// Checks both forms of the one rule: the names' comparison
+// (platform::sameFileName) and their keys (platform::entryKey), each way
+// round.
+inline void expectSameNames(const std::vector<SameNameCase>& cases) {
+    for (const auto& c : cases) {
+        SCOPED_TRACE("names \"" + c.a + "\" and \"" + c.b + "\"");
+        EXPECT_EQ(platform::sameFileName(c.a, c.b), c.same);
+        EXPECT_EQ(platform::sameFileName(c.b, c.a), c.same);
+        EXPECT_EQ(platform::entryKey(c.a) == platform::entryKey(c.b), c.same);
     }
 }
 

@@ -7,7 +7,7 @@
 #include <stdexcept>
 
 #include "file_bytes.hpp"
-#include "platform/platform.hpp"
+#include "platform/clock.hpp"
 #include "system_behaviour.hpp"
 
 namespace fsnap::test {

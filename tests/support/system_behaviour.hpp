@@ -5,7 +5,8 @@
 #include <algorithm>
 #include <string>
 
-#include "platform/platform.hpp"
+#include "platform/names.hpp"
+#include "platform/process.hpp"
 
 namespace fsnap::test {
 

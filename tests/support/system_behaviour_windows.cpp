@@ -3,14 +3,14 @@
 
 #include <system_error>
 
-#include "platform/platform.hpp"
+#include "messages.hpp"
 #include "system_behaviour.hpp"
 
 namespace fsnap::test {
 namespace {
 
 // The system's text as fsnap shows it.
-std::string text(DWORD code) { return platform::errorText({static_cast<int>(code), std::system_category()}); }
+std::string text(DWORD code) { return reasonText({static_cast<int>(code), std::system_category()}); }
 
 }  // namespace
 

@@ -8,7 +8,7 @@
 #include <chrono>
 #include <cstdint>
 
-#include "platform/platform.hpp"
+#include "platform/clock.hpp"
 
 namespace fsnap::test {
 

@@ -18,8 +18,11 @@
 #include <string>
 #include <vector>
 
+#include "platform/file.hpp"
 #include "platform/folder.hpp"
-#include "platform/platform.hpp"
+#include "platform/output.hpp"
+#include "platform/pending.hpp"
+#include "platform/process.hpp"
 
 namespace {
 

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "files/change_check.hpp"
+#include "platform/file.hpp"
 
 namespace fsnap {
 namespace {

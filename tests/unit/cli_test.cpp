@@ -8,7 +8,6 @@
 #include <gtest/gtest.h>
 
 #include "cli.hpp"
-#include "platform/platform.hpp"
 #include "system_behaviour.hpp"
 #include "test_zone.hpp"
 
@@ -283,6 +282,40 @@ TEST(CommandLine, UsageErrors) {
         EXPECT_EQ(command.action, Action::usageError);
         EXPECT_EQ(command.error, withShellQuotes(c.line));
         EXPECT_TRUE(command.names.empty());
+    }
+}
+
+// Every modifier against every action: the command line takes the pair
+// exactly when the line that refuses the modifier names the action among
+// those it goes with.
+TEST(CommandLine, ModifierRefusalsNameWhatTheyGoWith) {
+    const Args modifiers[] = {{"--changed"},   {"--keep", "3"}, {"--settle", "1"},    {"--dry-run"},
+                              {"--recursive"}, {"--at", "1h"},  {"--exclude", "*.o"}, {"--no-ignore"}};
+    const struct {
+        Args words;
+        std::string named;  // how a refusal names the action
+    } actions[] = {
+        {{}, "taking snapshots"},      {{"--list"}, "'--list'"},        {{"--diff"}, "'--diff'"},
+        {{"--restore"}, "'--restore"}, {{"--prune", "2"}, "'--prune'"}, {{"--watch"}, "'--watch'"},
+        {{"--status"}, "'--status'"},  {{"--help"}, "'--help'"},        {{"--version"}, "'--version'"},
+    };
+    for (const auto& modifier : modifiers) {
+        // No modifier goes with --help: its refusal names all the partners.
+        Args alone{"--help"};
+        alone.insert(alone.end(), modifier.begin(), modifier.end());
+        const std::string refusal = read(alone).error;
+        const std::size_t with = refusal.find(" goes only with ");
+        ASSERT_NE(with, std::string::npos) << refusal;
+        const std::string partners = refusal.substr(with, refusal.find(';') - with);
+        for (const auto& action : actions) {
+            Args words = action.words;
+            words.insert(words.end(), modifier.begin(), modifier.end());
+            words.push_back("a");
+            SCOPED_TRACE(testing::PrintToString(words));
+            const Command command = read(words);
+            const bool taken = command.error.find(" goes only with ") == std::string::npos;
+            EXPECT_EQ(taken, partners.find(action.named) != std::string::npos) << partners;
+        }
     }
 }
 

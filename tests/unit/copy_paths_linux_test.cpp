@@ -16,9 +16,11 @@
 #include <gtest/gtest.h>
 
 #include "file_bytes.hpp"
-#include "files/files.hpp"
+#include "files/copy.hpp"
 #include "mounts_posix.hpp"
-#include "platform/platform.hpp"
+#include "platform/fast_copy.hpp"
+#include "platform/file.hpp"
+#include "platform/process.hpp"
 #include "scoped_temp_dir.hpp"
 
 namespace fsnap {

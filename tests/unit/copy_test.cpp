@@ -9,8 +9,8 @@
 #include <gtest/gtest.h>
 
 #include "file_bytes.hpp"
-#include "files/files.hpp"
-#include "platform/platform.hpp"
+#include "files/copy.hpp"
+#include "platform/fast_copy.hpp"
 #include "scoped_temp_dir.hpp"
 
 namespace fsnap {

@@ -10,7 +10,7 @@
 
 #include "file_bytes.hpp"
 #include "platform/durability.hpp"
-#include "platform/platform.hpp"
+#include "platform/file.hpp"
 #include "scoped_temp_dir.hpp"
 
 namespace fsnap {

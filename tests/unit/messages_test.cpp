@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
-#include "files/files.hpp"
+#include "files/errors.hpp"
+#include "files/snapshot.hpp"
+#include "files/target.hpp"
 #include "messages.hpp"
 
 namespace fsnap {
@@ -133,6 +135,11 @@ TEST(RunProgressText, CountsFilesAndShowsBytesInTheLargestWholeUnit) {
         {7, 8, std::uint64_t{3} << 40, "fsnap: 7 of 8 files, 3.0 TiB"},
     };
     for (const auto& c : cases) EXPECT_EQ(runProgressText(c.done, c.total, c.bytes), c.text);
+}
+
+TEST(BinaryDiffLine, NamesBothFiles) {
+    EXPECT_EQ(binaryDiffLine("_a.bin/69.12.16.09.23.59_a.bin", "a.bin"),
+              "Binary files _a.bin/69.12.16.09.23.59_a.bin and a.bin differ\n");
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "name_cases.hpp"
+#include "platform/names.hpp"
 
 namespace fsnap {
 namespace {
@@ -30,6 +31,21 @@ TEST(SnapshotTargetOfOnPosix, EveryByteOfTheNameCounts) {
         {"CON", {"./CON", ".", "_CON", "CON"}, {}},
         {"\xFF\xFE.txt", {"./\xFF\xFE.txt", ".", "_\xFF\xFE.txt", "\xFF\xFE.txt"}, {}},
     });
+}
+
+// Every byte of a name counts, case and bytes that are not UTF-8 included.
+TEST(SameFileNameOnPosix, EveryByteCounts) {
+    test::expectSameNames({
+        {"a.txt", "a.txt", true},
+        {"A.TXT", "a.txt", false},
+        {"\xc3\xa4rger.txt", "\xc3\x84rger.txt", false},  // ä, Ä
+        {"\xff\xfe", "\xff\xfe", true},
+        {"\xff", "\xfe", false},
+        {"a.txt", "a.txt ", false},
+        {"", "", true},
+    });
+    EXPECT_EQ(platform::entryKey("a.txt"), "a.txt");
+    EXPECT_EQ(platform::entryKey("\xff\xfe"), "\xff\xfe");
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "files/errors.hpp"
 #include "name_cases.hpp"
 
 namespace fsnap {

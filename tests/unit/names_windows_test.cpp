@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include "files/errors.hpp"
 #include "name_cases.hpp"
+#include "platform/names.hpp"
 
 namespace fsnap {
 namespace {
@@ -81,6 +83,22 @@ TEST(SnapshotArgumentOfOnWindows, BackslashesAndDrivesSeparate) {
         {"C:\\" + stamp + "_a.txt", {}, {}, {}, Error::notSnapshot},
         {"_con\\" + stamp + "_con", {}, {}, {}, Error::deviceName},
     });
+}
+
+// Windows names ignore case: an editor that saves A.TXT saves a.txt, and
+// _a.txt holds the snapshots of A.TXT.
+TEST(SameFileNameOnWindows, CaseIsIgnoredAndNothingElse) {
+    test::expectSameNames({
+        {"a.txt", "a.txt", true},
+        {"a.txt", "A.TXT", true},
+        {"\xc3\xa4rger.txt", "\xc3\x84RGER.TXT", true},  // ä, Ä
+        {"\xef\xbd\x81.txt", "\xef\xbc\xa1.TXT", true},  // fullwidth a, A
+        {"a.txt", "b.txt", false},
+        {"a.txt", "a.tx", false},
+        {"", "", true},
+        {"a", "", false},
+    });
+    EXPECT_EQ(platform::entryKey("a.txt"), platform::entryKey("A.TXT"));
 }
 
 }  // namespace

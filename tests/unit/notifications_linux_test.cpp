@@ -243,11 +243,5 @@ TEST_F(FolderWatcherLinux, FullQueueIsReportedAsOverflow) {
     EXPECT_TRUE(drain(watcher_, "dir").overflow);
 }
 
-TEST(EntryKey, KeepsEveryByteOnLinux) {
-    EXPECT_EQ(platform::entryKey("a.txt"), "a.txt");
-    EXPECT_NE(platform::entryKey("A.TXT"), platform::entryKey("a.txt"));
-    EXPECT_EQ(platform::entryKey("\xff\xfe"), "\xff\xfe");
-}
-
 }  // namespace
 }  // namespace fsnap

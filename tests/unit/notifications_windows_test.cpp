@@ -210,12 +210,5 @@ TEST_F(FolderWatcherWindows, TreeReportsTheFoldersAddedBelowItsTop) {
     EXPECT_EQ(watcher_.size(), 0u) << "the top takes the folders noted below it along";
 }
 
-// Windows names ignore case: an editor that saves A.TXT saves a.txt.
-TEST(EntryKey, IgnoresCaseOnWindows) {
-    EXPECT_EQ(platform::entryKey("a.txt"), platform::entryKey("A.TXT"));
-    EXPECT_EQ(platform::entryKey("\xc3\xa4rger.txt"), platform::entryKey("\xc3\x84RGER.TXT"));  // ä, Ä
-    EXPECT_NE(platform::entryKey("a.txt"), platform::entryKey("b.txt"));
-}
-
 }  // namespace
 }  // namespace fsnap

@@ -2,8 +2,8 @@
 // The folder and last part of a path, on this platform's rules.
 #include <gtest/gtest.h>
 
+#include "platform/names.hpp"
 #include "platform/path_parts.hpp"
-#include "platform/platform.hpp"
 
 namespace fsnap::platform {
 namespace {

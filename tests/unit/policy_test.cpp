@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "files/policy.hpp"
+#include "platform/clock.hpp"
 
 namespace fsnap {
 namespace {

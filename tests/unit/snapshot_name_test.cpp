@@ -4,6 +4,7 @@
 
 #include "files/naming.hpp"
 #include "files/stamp.hpp"
+#include "platform/clock.hpp"
 
 namespace fsnap {
 namespace {

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "files/snapshot_time.hpp"
+#include "platform/clock.hpp"
 #include "test_zone.hpp"
 
 namespace fsnap {
@@ -125,6 +126,30 @@ TEST(SnapshotTime, LocalTimesTheClockRepeatsOrSkips) {
               (std::vector<std::int64_t>{utc(2026, 3, 29, 0, 30, 0), utc(2026, 3, 29, 1, 30, 0)}));
     EXPECT_EQ(momentsReadingAs({2026, 12, 16, 11, 0, 0}, zone),
               (std::vector<std::int64_t>{utc(2026, 12, 16, 10, 0, 0)}));
+}
+
+// A local reading taken as if it were UTC: the moment it would name there,
+// and, less the moment it reads, the zone's offset (a diff's header shows it).
+TEST(SnapshotTime, LocalReadingsAsIfUtc) {
+    const struct {
+        platform::LocalTime local;
+        std::int64_t seconds;
+    } readings[] = {
+        {{1970, 1, 1, 0, 0, 0}, 0},
+        {{1969, 12, 31, 23, 59, 59}, -1},
+        {{2024, 2, 29, 12, 30, 15}, 1'709'209'815},
+        {{2038, 1, 19, 3, 14, 8}, 2'147'483'648},
+    };
+    for (const auto& r : readings) EXPECT_EQ(asIfUtc(r.local), r.seconds) << r.seconds;
+    const struct {
+        std::int64_t moment;
+        std::int64_t offset;
+    } moments[] = {
+        {utc(2026, 12, 16, 10, 0, 0), hour},  {utc(2026, 7, 1, 12, 0, 0), 2 * hour},
+        {changeOver(2026, 3) - 1, hour},      {changeOver(2026, 3), 2 * hour},
+        {changeOver(2026, 10) - 1, 2 * hour}, {changeOver(2026, 10), hour},
+    };
+    for (const auto& m : moments) EXPECT_EQ(asIfUtc(zone(m.moment)) - m.moment, m.offset) << m.moment;
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <regex>
 
 #include "files/stamp.hpp"
+#include "platform/clock.hpp"
 
 namespace fsnap {
 namespace {

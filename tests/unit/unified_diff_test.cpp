@@ -311,10 +311,5 @@ TEST(HeaderLabel, BackslashThatSeparatesFoldersQuotesNothing) {
     }
 }
 
-TEST(BinaryDiffLine, NamesBothFiles) {
-    EXPECT_EQ(binaryDiffLine("_a.bin/69.12.16.09.23.59_a.bin", "a.bin"),
-              "Binary files _a.bin/69.12.16.09.23.59_a.bin and a.bin differ\n");
-}
-
 }  // namespace
 }  // namespace fsnap

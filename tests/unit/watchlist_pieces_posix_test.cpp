@@ -17,7 +17,7 @@
 
 #include <gtest/gtest.h>
 
-#include "files/files.hpp"
+#include "files/watchlist.hpp"
 #include "scoped_temp_dir.hpp"
 
 namespace fsnap {

@@ -7,7 +7,9 @@
 #include <gtest/gtest.h>
 
 #include "file_bytes.hpp"
-#include "files/files.hpp"
+#include "files/errors.hpp"
+#include "files/watchlist.hpp"
+#include "messages.hpp"
 #include "scoped_temp_dir.hpp"
 
 namespace fsnap {
@@ -181,7 +183,7 @@ TEST(ReadLines, UnreadableFileGivesNoLinesAndAnError) {
 }
 
 TEST(ReadLines, TooLongErrorNamesTheLimit) {
-    EXPECT_EQ(std::error_code(Error::lineTooLong).message(), "line longer than 65535 bytes");
+    EXPECT_EQ(reasonText(Error::lineTooLong), "line longer than 65535 bytes");
 }
 
 TEST(WriteLines, WritesEachLineWithLf) {

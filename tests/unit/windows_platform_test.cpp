@@ -19,8 +19,12 @@
 
 #include "access_list_windows.hpp"
 #include "file_bytes.hpp"
+#include "messages.hpp"
+#include "platform/error_text.hpp"
+#include "platform/file.hpp"
 #include "platform/folder.hpp"
-#include "platform/platform.hpp"
+#include "platform/names.hpp"
+#include "platform/pending.hpp"
 #include "scoped_temp_dir.hpp"
 #include "windows_helper.hpp"
 
@@ -86,7 +90,7 @@ TEST_F(WindowsPlatform, PublishGivesUpOnAProgramThatKeepsTheName) {
     ASSERT_NO_FATAL_FAILURE(fillPending(pending, snaps_, "the new snapshot"));
     const auto ec = pending.publish("a.txt", true);
     EXPECT_EQ(ec, systemError(ERROR_SHARING_VIOLATION));
-    EXPECT_EQ(platform::errorText(ec), "the file is open in another program");
+    EXPECT_EQ(reasonText(ec), "the file is open in another program");
     EXPECT_FALSE(pending.discard());
     holder.kill();
     EXPECT_EQ(listFolder("snaps"), Names{"a.txt"});
