@@ -20,6 +20,7 @@
 #include "files/target.hpp"
 #include "platform/clock.hpp"
 #include "platform/file.hpp"
+#include "platform/durability.hpp"
 #include "platform/folder.hpp"
 #include "platform/interrupts.hpp"
 #include "platform/pending.hpp"
@@ -84,7 +85,7 @@ struct Snapshot::Steps {
             folder.folder.close();
             platform::removeFolderIn(*folder.parent, snapshotFolderName(target.name));
         }
-        if (madeFolder) platform::keepFolderOnInterrupt();
+        if (madeFolder) platform::keepFolderOnInterrupt(target.folder);
     }
 
     // The steps up to the copy: the stamp's second, the snapshot folder
@@ -128,6 +129,11 @@ struct Snapshot::Steps {
     // name once its second has come.
     SnapshotOutcome copy() {
         if (auto failure = capture()) return *failure;
+        return nameWhenDue();
+    }
+
+    // Names the captured file once its second has come, waiting for it.
+    SnapshotOutcome nameWhenDue() {
         for (;;) {
             if (auto outcome = nameIfDue()) return *outcome;
             const std::int64_t left = second * nanosecondsPerSecond - platform::nowNanoseconds();
@@ -152,6 +158,14 @@ struct Snapshot::Steps {
         // What a crashed run left in the folder goes with the next snapshot.
         if (!madeFolder) platform::removeStalePendingFiles(folder.folder, folder.listing);
         auto failure = copyUnchanged();
+        // The source is done with; a batch keeps many snapshots open.
+        source.close();
+        if (!failure && options.shareSyncs) {
+            // The batch syncs the data of all its snapshots at once; its
+            // writing starts now.
+            platform::startWriteback(pending.file());
+            return std::nullopt;
+        }
         // A failed sync is final: the kernel may already have dropped the
         // dirty pages, so a second sync could report success for lost data.
         if (!failure)
@@ -168,7 +182,8 @@ struct Snapshot::Steps {
         auto failure = name();
         // The new name lives in the folder's entries; without this sync a
         // power cut could lose the snapshot after fsnap reported it taken.
-        if (!failure && published)
+        // A batch syncs the folders of all its snapshots at once.
+        if (!failure && published && !options.shareSyncs)
             if (auto ec = platform::syncFolder(folder.folder)) failure = fail(Side::write, ec);
         if (failure) return discarded(*failure);
         if (!published) return std::nullopt;
@@ -189,7 +204,7 @@ struct Snapshot::Steps {
     std::error_code makeFolder() {
         if (folder.exists) return {};
         const std::string name = snapshotFolderName(target.name);
-        auto ec = platform::makeFolderIn(*folder.parent, name);
+        auto ec = platform::makeFolderIn(*folder.parent, name, !options.shareSyncs);
         if (!ec) {
             madeFolder = true;
             platform::removeFolderOnInterrupt(target.folder);
@@ -409,6 +424,14 @@ void Snapshot::nameNoEarlierThan(std::int64_t second) { steps_->second = std::ma
 std::int64_t Snapshot::second() const { return steps_->second; }
 
 const SnapshotFolder& Snapshot::folder() const { return steps_->folder; }
+
+SnapshotOutcome Snapshot::nameWhenDue() { return steps_->nameWhenDue(); }
+
+SnapshotOutcome Snapshot::discard(const SnapshotFailure& failure) { return steps_->discarded(failure); }
+
+platform::File& Snapshot::pendingFile() { return steps_->pending.file(); }
+
+bool Snapshot::madeFolder() const { return steps_->madeFolder; }
 
 SnapshotOutcome takeSnapshot(const SnapshotTarget& target, const SnapshotOptions& options) {
     Snapshot snapshot(target, options);

@@ -54,6 +54,10 @@ struct SnapshotOptions {
     // Replace no snapshot, not even one of the same second: its name goes to
     // a later second's snapshot instead.
     bool neverReplace = false;
+    // Leave the syncs of the data, of the new name and of a new snapshot
+    // folder to the caller (a SnapshotBatch), which makes many snapshots
+    // durable at once; the snapshot is not reported before that.
+    bool shareSyncs = false;
 };
 
 struct SnapshotFolder;
@@ -96,6 +100,16 @@ public:
     // the one its name is to have.
     std::optional<SnapshotOutcome> capture();
     std::optional<SnapshotOutcome> nameIfDue();
+    // nameIfDue, waiting for the second of the name when it has not come.
+    SnapshotOutcome nameWhenDue();
+    // With shareSyncs: the captured pending file (named or not), and
+    // whether this snapshot made its snapshot folder, whose entry in the
+    // folder above is then to be synced too.
+    platform::File& pendingFile();
+    [[nodiscard]] bool madeFolder() const;
+    // Gives up the snapshot for failure (a shared sync that failed): its
+    // pending file goes, unless it is named already; the failed outcome.
+    SnapshotOutcome discard(const SnapshotFailure& failure);
     void nameNoEarlierThan(std::int64_t second);
     [[nodiscard]] std::int64_t second() const;
 

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <functional>
 #include <thread>
 
 namespace fsnap::platform {
@@ -37,13 +38,17 @@ SharedSync sharedSyncFor(std::uint64_t fileSystemType) {
     }
 }
 
-std::vector<std::error_code> syncEach(const std::vector<File*>& files) {
-    std::vector<std::error_code> results(files.size());
+namespace {
+
+// Runs step for each index below count, several at once, each result in
+// its place.
+std::vector<std::error_code> eachAtOnce(std::size_t count, const std::function<std::error_code(std::size_t)>& step) {
+    std::vector<std::error_code> results(count);
     std::atomic<std::size_t> next{0};
     const auto work = [&] {
-        for (std::size_t i = next++; i < files.size(); i = next++) results[i] = syncFile(*files[i]);
+        for (std::size_t i = next++; i < count; i = next++) results[i] = step(i);
     };
-    const std::size_t threads = std::min(syncThreads, files.size());
+    const std::size_t threads = std::min(syncThreads, count);
     if (threads <= 1) {
         work();
         return results;
@@ -55,6 +60,16 @@ std::vector<std::error_code> syncEach(const std::vector<File*>& files) {
         for (std::size_t t = 0; t < threads; ++t) pool.emplace_back(work);
     }
     return results;
+}
+
+}  // namespace
+
+std::vector<std::error_code> syncEach(const std::vector<File*>& files) {
+    return eachAtOnce(files.size(), [&](std::size_t i) { return syncFile(*files[i]); });
+}
+
+std::vector<std::error_code> syncEach(const std::vector<const Folder*>& folders) {
+    return eachAtOnce(folders.size(), [&](std::size_t i) { return syncFolder(*folders[i]); });
 }
 
 }  // namespace fsnap::platform

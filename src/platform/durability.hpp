@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/file.hpp"
+#include "platform/folder.hpp"
 
 namespace fsnap::platform {
 
@@ -38,11 +39,21 @@ void startWriteback(File& file);
 // several at once, and gives each one's result in the same order.
 std::vector<std::error_code> syncEach(const std::vector<File*>& files);
 
+// The same for folders' entries (syncFolder).
+std::vector<std::error_code> syncEach(const std::vector<const Folder*>& folders);
+
+// Which file system holds the open file: the same number for two files on
+// one file system, and for no two that are not.
+std::error_code fileSystemOf(File& file, std::uint64_t& id);
+
 // Makes everything written so far to the file system that holds file
 // durable, in one call, where sharedSyncFor says that this reaches the disk
 // there; errc::not_supported where it does not, and nothing was done: the
 // caller then uses syncEach. An error means that some data of that file
 // system may not have reached the disk, without saying which.
 std::error_code syncFileSystemOf(File& file);
+
+// The same for the file system that holds an open folder.
+std::error_code syncFileSystemOf(const Folder& folder);
 
 }  // namespace fsnap::platform

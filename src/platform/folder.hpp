@@ -99,9 +99,10 @@ std::error_code openSourceIn(const Folder& folder, std::string_view name, File& 
 // Opens the entry name in folder for reading, never following a link.
 std::error_code openForReadingIn(const Folder& folder, std::string_view name, File& file);
 
-// Makes the folder name in folder, durably (folder is synced); an existing
-// entry of that name gives errc::file_exists.
-std::error_code makeFolderIn(const Folder& folder, std::string_view name);
+// Makes the folder name in folder, durably (folder is synced) unless the
+// caller syncs folder itself; an existing entry of that name gives
+// errc::file_exists.
+std::error_code makeFolderIn(const Folder& folder, std::string_view name, bool durably = true);
 
 // Removes the file (not a folder) name from folder.
 std::error_code removeFileIn(const Folder& folder, std::string_view name);

@@ -142,10 +142,11 @@ std::error_code openForReadingIn(const Folder& folder, std::string_view name, Fi
     return openAt(fdOf(folder), name, O_RDONLY | O_NOFOLLOW, file);
 }
 
-std::error_code makeFolderIn(const Folder& folder, std::string_view name) {
+std::error_code makeFolderIn(const Folder& folder, std::string_view name, bool durably) {
     if (hasNul(name)) return invalidPath();
     const std::string zeroEnded(name);
     if (::mkdirat(fdOf(folder), zeroEnded.c_str(), 0777) == -1) return lastError();
+    if (!durably) return {};
     // The new folder is an entry of its parent: unless that is synced too, a
     // power cut can take the folder away with every snapshot renamed into it.
     if (auto ec = syncFolder(folder)) {

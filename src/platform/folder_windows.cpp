@@ -130,7 +130,8 @@ std::error_code openForReadingIn(const Folder& folder, std::string_view name, Fi
 }
 
 // As makeDirectory: the file system's journal makes the new entry durable.
-std::error_code makeFolderIn(const Folder& folder, std::string_view name) {
+// A folder's entries need no sync of their own here (see syncFolder).
+std::error_code makeFolderIn(const Folder& folder, std::string_view name, bool /*durably*/) {
     return makeDirectory(joined(folder, name));
 }
 

@@ -29,14 +29,16 @@ std::error_code withInterruptsHeld(const std::function<std::error_code()>& step)
 
 // The file at path is removed by an interrupt until keepFileOnInterrupt is
 // called with the same path. Registered before the file exists, it is safe
-// at every moment of its making; fsnap registers at most one file at a time.
+// at every moment of its making; fsnap registers at most the pending files
+// of one batch of snapshots at a time.
 void removeFileOnInterrupt(const std::string& path);
 void keepFileOnInterrupt(const std::string& path);
 
-// The folder just made for the snapshot under way: until it is kept, an
-// interrupt removes it again, after the file in it, so that an interrupted
-// first snapshot leaves nothing behind. Only an empty folder is removed.
+// A folder just made for a snapshot under way: until it is kept (by the
+// same path), an interrupt removes it again, after the files, so that an
+// interrupted first snapshot leaves nothing behind. Only an empty folder is
+// removed.
 void removeFolderOnInterrupt(const std::string& path);
-void keepFolderOnInterrupt();
+void keepFolderOnInterrupt(const std::string& path);
 
 }  // namespace fsnap::platform

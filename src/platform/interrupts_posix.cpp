@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // Clean-up on interrupt for POSIX (see interrupts.hpp): a handler of
-// SIGINT, SIGTERM and SIGHUP removes the registered file and folder and
+// SIGINT, SIGTERM and SIGHUP removes the registered files and folders and
 // then ends the process by the same signal.
 #include "platform/interrupts.hpp"
 
@@ -38,17 +38,41 @@ struct InterruptPath {
     [[nodiscard]] bool holds(const std::string& path) const { return set != 0 && path == text; }
 };
 
-// The file registered at the moment, and the folder made for the snapshot
-// under way.
-InterruptPath file;
-InterruptPath newFolder;
+// Paths registered at once, at most: the snapshots that a batch makes
+// durable together each have a pending file and may have made a folder.
+constexpr std::size_t slots = 256;
 
-// Removes the file and the folder, then ends the process by the same signal
-// with its default action, so that the exit status tells how the run ended.
-// Only async-signal-safe calls.
+// The files registered at the moment, and the folders made for the
+// snapshots under way.
+InterruptPath files[slots];
+InterruptPath newFolders[slots];
+
+// Registers path in a free slot of table. None is free only when more is
+// under way than a batch holds, which fsnap never starts.
+void arm(InterruptPath (&table)[slots], const std::string& path) {
+    for (auto& slot : table)
+        if (slot.set == 0) {
+            slot.arm(path);
+            return;
+        }
+}
+
+void disarm(InterruptPath (&table)[slots], const std::string& path) {
+    for (auto& slot : table)
+        if (slot.holds(path)) {
+            slot.disarm();
+            return;
+        }
+}
+
+// Removes the files and then the folders, then ends the process by the same
+// signal with its default action, so that the exit status tells how the run
+// ended. Only async-signal-safe calls.
 extern "C" void onInterrupt(int signal) {
-    if (file.set != 0) ::unlink(file.text);
-    if (newFolder.set != 0) ::rmdir(newFolder.text);
+    for (const auto& file : files)
+        if (file.set != 0) ::unlink(file.text);
+    for (const auto& folder : newFolders)
+        if (folder.set != 0) ::rmdir(folder.text);
     struct sigaction fallback {};
     fallback.sa_handler = SIG_DFL;
     ::sigemptyset(&fallback.sa_mask);
@@ -91,14 +115,12 @@ std::error_code withInterruptsHeld(const std::function<std::error_code()>& step)
     return ec;
 }
 
-void removeFileOnInterrupt(const std::string& path) { file.arm(path); }
+void removeFileOnInterrupt(const std::string& path) { arm(files, path); }
 
-void keepFileOnInterrupt(const std::string& path) {
-    if (file.holds(path)) file.disarm();
-}
+void keepFileOnInterrupt(const std::string& path) { disarm(files, path); }
 
-void removeFolderOnInterrupt(const std::string& path) { newFolder.arm(path); }
+void removeFolderOnInterrupt(const std::string& path) { arm(newFolders, path); }
 
-void keepFolderOnInterrupt() { newFolder.disarm(); }
+void keepFolderOnInterrupt(const std::string& path) { disarm(newFolders, path); }
 
 }  // namespace fsnap::platform

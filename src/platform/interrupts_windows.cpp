@@ -24,7 +24,7 @@ namespace {
 std::recursive_mutex lock;
 std::vector<std::string> files;
 bool interrupted = false;  // the handler has run; nothing more is made or named
-std::string newFolder;     // the folder made for the snapshot under way, if any
+std::vector<std::string> newFolders;  // the folders made for the snapshots under way
 
 // Ctrl+C, Ctrl+Break, a closed console window, a logoff or a shutdown. A
 // file that is marked to go when its handle closes is already on its way;
@@ -38,8 +38,10 @@ BOOL WINAPI onConsoleEvent(DWORD /*event*/) {
     }
     // Goes only if it is empty by now: a pending file marked for deletion
     // still stands in it until the process ends, and then the folder stays.
-    std::wstring wide;
-    if (!newFolder.empty() && !widenPath(newFolder, wide)) ::RemoveDirectoryW(wide.c_str());
+    for (const std::string& folder : newFolders) {
+        std::wstring wide;
+        if (!widenPath(folder, wide)) ::RemoveDirectoryW(wide.c_str());
+    }
     return FALSE;
 }
 
@@ -66,12 +68,13 @@ void keepFileOnInterrupt(const std::string& path) {
 
 void removeFolderOnInterrupt(const std::string& path) {
     const std::lock_guard guard(lock);
-    newFolder = path;
+    newFolders.push_back(path);
 }
 
-void keepFolderOnInterrupt() {
+void keepFolderOnInterrupt(const std::string& path) {
     const std::lock_guard guard(lock);
-    newFolder.clear();
+    const auto folder = std::find(newFolders.begin(), newFolders.end(), path);
+    if (folder != newFolders.end()) newFolders.erase(folder);
 }
 
 }  // namespace fsnap::platform

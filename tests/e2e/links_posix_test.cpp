@@ -296,9 +296,11 @@ TEST_F(SwappedForALink, FileSwappedBeforeTheCopy) {
     writeFile("t/a/x.txt", "a's");
     writeFile("t/b.txt", "b's");
     writeFile("out/secret.txt", "secret");
+    // Held where the first file's snapshot folder is made: t/b.txt is not
+    // opened yet.
     TracedOptions options;
-    options.strace = {"-e", "trace=linkat"};
-    const auto hold = holdAt("linkat", 1);
+    options.strace = {"-e", "trace=mkdirat"};
+    const auto hold = holdAt("mkdirat", 1);
     options.strace.insert(options.strace.end(), hold.begin(), hold.end());
     TracedRun run({"--recursive", "t"}, options);
     ASSERT_TRUE(run.waitUntilHeld()) << run.log();

@@ -74,7 +74,7 @@ TracedRun::TracedRun(const std::vector<std::string>& args, const TracedOptions& 
     // A log left by an earlier run here must not be taken for this one's.
     for (const auto& path : {logPath_, outPath_, errPath_}) std::filesystem::remove(path);
 
-    // Every process is logged with its id first (-f), which tells fsnap's.
+    // Every process and thread is logged with its id first (-f).
     std::vector<std::string> argvStrings{"strace", "-f", "-o", logPath_};
     argvStrings.insert(argvStrings.end(), options.strace.begin(), options.strace.end());
     // LeakSanitizer cannot work under ptrace and would fail every traced run
@@ -125,11 +125,21 @@ TracedRun::~TracedRun() {
 
 std::string TracedRun::log() const { return readWhole(logPath_); }
 
+// fsnap is the child of strace that runs another program than strace (strace
+// also starts short-lived children of its own, to try the system's
+// tracing); the log's first line may be a thread's.
 void TracedRun::readPid() {
     if (pid_ > 0) return;
-    std::istringstream first(log());
-    long id = 0;
-    if (first >> id) pid_ = static_cast<pid_t>(id);
+    const std::string id = std::to_string(strace_);
+    std::ifstream children("/proc/" + id + "/task/" + id + "/children");
+    for (long child = 0; children >> child;) {
+        std::ifstream comm("/proc/" + std::to_string(child) + "/comm");
+        std::string name;
+        if (std::getline(comm, name) && name != "strace") {
+            pid_ = static_cast<pid_t>(child);
+            return;
+        }
+    }
 }
 
 bool TracedRun::waitUntilHeld() {

@@ -57,7 +57,7 @@ TEST(SyncEach, GivesEachFileItsOwnResultInOrder) {
     const std::vector<std::error_code> results = platform::syncEach(pointers);
     ASSERT_EQ(results.size(), count);
     for (std::size_t i = 0; i < count; ++i) EXPECT_EQ(static_cast<bool>(results[i]), i == broken) << i;
-    EXPECT_TRUE(platform::syncEach({}).empty());
+    EXPECT_TRUE(platform::syncEach(std::vector<platform::File*>{}).empty());
 }
 
 }  // namespace
