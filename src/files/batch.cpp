@@ -140,6 +140,9 @@ std::vector<TakeOutcome> SnapshotBatch::flush(const std::optional<Policy>& keep)
     outcomes.reserve(entries_.size());
     for (const auto& entry : entries_) {
         keepAfterSnapshot(entry->outcome, *entry->snapshot, keep);
+        // Ended before its target is handed on: a failed snapshot takes
+        // away the folder it made, by the target's name.
+        entry->snapshot.reset();
         outcomes.push_back(std::move(entry->outcome));
     }
     entries_.clear();
