@@ -81,7 +81,8 @@ void SnapshotBatch::capture(std::size_t place) {
 // fails, each file's sync tells which it hit. A capture whose data is not
 // durable is given up.
 void SnapshotBatch::syncData(const std::vector<Entry*>& group) {
-    if (group.size() >= sharedFrom && !platform::syncFileSystemOf(group.front()->snapshot->pendingFile())) return;
+    if (group.size() >= sharedFrom && !platform::syncFileSystemOf(group.front()->snapshot->pendingFile()))
+        return;
     std::vector<platform::File*> files;
     files.reserve(group.size());
     for (Entry* entry : group) files.push_back(&entry->snapshot->pendingFile());
@@ -89,7 +90,8 @@ void SnapshotBatch::syncData(const std::vector<Entry*>& group) {
     for (std::size_t i = 0; i < group.size(); ++i) {
         if (!results[i]) continue;
         group[i]->waits = false;
-        group[i]->outcome.snapshot = group[i]->snapshot->discard({SnapshotFailure::Side::write, results[i], {}});
+        group[i]->outcome.snapshot =
+            group[i]->snapshot->discard({SnapshotFailure::Side::write, results[i], {}});
     }
 }
 
@@ -101,7 +103,8 @@ void SnapshotBatch::syncNames(const std::vector<Entry*>& group) {
     if (group.empty()) return;
     // The pending files are closed once named: the file system is reached
     // through a snapshot folder.
-    if (group.size() >= sharedFrom && !platform::syncFileSystemOf(group.front()->snapshot->folder().folder)) return;
+    if (group.size() >= sharedFrom && !platform::syncFileSystemOf(group.front()->snapshot->folder().folder))
+        return;
     // Each folder once, however many snapshots were named in it.
     std::vector<const platform::Folder*> folders;
     std::map<const platform::Folder*, std::size_t> place;

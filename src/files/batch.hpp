@@ -12,10 +12,10 @@
 #include <optional>
 #include <vector>
 
-#include "files/snapshot.hpp"
-#include "files/target.hpp"
 #include "files/policy.hpp"
+#include "files/snapshot.hpp"
 #include "files/take.hpp"
+#include "files/target.hpp"
 
 namespace fsnap {
 

@@ -42,7 +42,8 @@ namespace {
 
 // Runs step for each index below count, several at once, each result in
 // its place.
-std::vector<std::error_code> eachAtOnce(std::size_t count, const std::function<std::error_code(std::size_t)>& step) {
+std::vector<std::error_code> eachAtOnce(std::size_t count,
+                                        const std::function<std::error_code(std::size_t)>& step) {
     std::vector<std::error_code> results(count);
     std::atomic<std::size_t> next{0};
     const auto work = [&] {

@@ -15,13 +15,14 @@ void startWriteback(File& /*file*/) {}
 
 std::error_code syncFileSystemOf(File& /*file*/) { return std::make_error_code(std::errc::not_supported); }
 
-std::error_code syncFileSystemOf(const Folder& /*folder*/) { return std::make_error_code(std::errc::not_supported); }
+std::error_code syncFileSystemOf(const Folder& /*folder*/) {
+    return std::make_error_code(std::errc::not_supported);
+}
 
 // The volume's serial number tells volumes apart.
 std::error_code fileSystemOf(File& file, std::uint64_t& id) {
     BY_HANDLE_FILE_INFORMATION info{};
-    if (!::GetFileInformationByHandle(windows::handleOf(file), &info))
-        return windows::lastError();
+    if (!::GetFileInformationByHandle(windows::handleOf(file), &info)) return windows::lastError();
     id = info.dwVolumeSerialNumber;
     return {};
 }

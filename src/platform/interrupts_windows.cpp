@@ -23,7 +23,7 @@ namespace {
 // by the thread that holds it (withInterruptsHeld's step registers files).
 std::recursive_mutex lock;
 std::vector<std::string> files;
-bool interrupted = false;  // the handler has run; nothing more is made or named
+bool interrupted = false;             // the handler has run; nothing more is made or named
 std::vector<std::string> newFolders;  // the folders made for the snapshots under way
 
 // Ctrl+C, Ctrl+Break, a closed console window, a logoff or a shutdown. A
