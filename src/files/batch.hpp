@@ -48,8 +48,8 @@ public:
 
 private:
     struct Entry;
-    void syncData(const std::vector<Entry*>& group);
-    void syncNames(const std::vector<Entry*>& group);
+    static void syncData(const std::vector<Entry*>& group);
+    static void syncNames(const std::vector<Entry*>& group);
 
     std::vector<std::unique_ptr<Entry>> entries_;
 };

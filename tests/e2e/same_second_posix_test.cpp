@@ -125,7 +125,8 @@ TEST_F(SameSecond, WatchKeepsEverySaveThatComesFasterThanSeconds) {
         writeFile("n.md", "save " + std::to_string(save));
         ASSERT_TRUE(test::comesTrue([&] {
             return test::pendingFilesOpen(run.pid(), "_n.md") == save - 1 && test::waitsInPoll(run.pid());
-        })) << "save " << save << " was not captured";
+        })) << "save "
+            << save << " was not captured";
     }
     // Their names wait for seconds that have not come.
     EXPECT_EQ(listFolder("_n.md"), Names{first});
