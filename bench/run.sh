@@ -609,10 +609,14 @@ timed_rounds "$tree_rounds" "$log" "true" \
   find "find big -type f -newer ref"
 r_status=$(ratio "$log" fsnap find)
 row "$tree_files files in $tree_folders folders unchanged: --status -r / find" "$(fmt "$(seconds "$log" fsnap)")" "$(fmt "$(seconds "$log" find)")" "$(fmt "$r_status" 2)" "$(spread "$log" fsnap find)" "<= 3.0: $(verdict "$r_status" 3.0)"
-# The bytes it read from files of the tree: none.
+# The bytes it read from the files it protects: none. The walk reads the
+# ignore files (.gitignore, .fsnapignore) for its rules; those are counted
+# apart.
 strace -f -y -e trace=read,pread64,readv,copy_file_range,sendfile -o "$work/tree.strace" "$fsnap" --changed --recursive big >/dev/null
-read_tree=$(awk '/<[^>]*\/big\/[^>]*>/ && / = [0-9]+$/ { n += $NF } END { print n + 0 }' "$work/tree.strace")
-row "$tree_files files unchanged: bytes read from the tree's files" "$read_tree" "" "" "" "0: $(verdict "$read_tree" 0)"
+read_tree=$(awk '/<[^>]*\/big\/[^>]*>/ && !/\/\.(git|fsnap)ignore>/ && / = [0-9]+$/ { n += $NF } END { print n + 0 }' "$work/tree.strace")
+read_rules=$(awk '/\/\.(git|fsnap)ignore>/ && / = [0-9]+$/ { n += $NF } END { print n + 0 }' "$work/tree.strace")
+row "$tree_files files unchanged: bytes read from them" "$read_tree" "" "" "" "0: $(verdict "$read_tree" 0)"
+row "the same run: bytes read from its ignore files" "$read_rules" "" "" "" "(their rules)"
 # 100 files changed before each round: 100 snapshots. The floor is find's
 # look at the tree and cp of those 100 files with one sync.
 for ((i = 0; i < 100; i++)); do echo "big/d$((i * tree_folders / 100))/f$((i % 100))"; done >changed.list

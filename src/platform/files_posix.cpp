@@ -63,7 +63,6 @@ using posix::invalidPath;
 using posix::lastError;
 using posix::openWith;
 using posix::retryOnInterrupt;
-using posix::stateFrom;
 
 std::error_code File::closeNative(std::intptr_t handle) {
     // close() is not retried on EINTR: on Linux the descriptor is gone either way.
