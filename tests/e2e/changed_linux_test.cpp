@@ -83,7 +83,13 @@ TEST_F(ChangedCalls, AnUnchangedFileWritesNothing) {
                   "openat,open,creat,write,pwrite64,writev,fsync,fdatasync,sync,syncfs,linkat,link,"
                   "rename,renameat,renameat2,mkdir,mkdirat,unlink,unlinkat,rmdir,ftruncate,"
                   "copy_file_range,ioctl,fallocate,fchmod");
-    EXPECT_EQ(countLines(log, "write("), 0) << log;
+    // Writes to pipes are the sanitizers' own probes of memory (in a
+    // sanitizer build); fsnap's standard output here is a file.
+    std::size_t writes = 0;
+    std::istringstream lines(log);
+    for (std::string line; std::getline(lines, line);)
+        if (line.find("write(") != std::string::npos && line.find("<pipe:") == std::string::npos) ++writes;
+    EXPECT_EQ(writes, 0u) << log;
     for (const char* absent : {"O_TMPFILE",  "O_CREAT",    "O_WRONLY", "O_RDWR",     "fsync(",
                                "fdatasync(", "sync(",      "link(",    "linkat(",    "rename",
                                "mkdir",      "unlink",     "rmdir",    "ftruncate(", "copy_file_range(",
