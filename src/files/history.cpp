@@ -88,9 +88,10 @@ std::error_code findSnapshots(const SnapshotTarget& target, std::vector<Snapshot
     return {};
 }
 
-std::error_code whyNoSnapshot(const std::string& path) {
+std::error_code whyNoSnapshot(const SnapshotFolder& folder, std::string_view fileName) {
+    if (!folder.exists) return std::make_error_code(std::errc::no_such_file_or_directory);
     platform::FileState state;
-    if (auto ec = platform::stateOfPath(path, state)) return ec;
+    if (auto ec = platform::stateIn(folder.folder, fileName, state, true)) return ec;
     if (auto ec = refuseNonFiles(state)) return ec;
     return Error::notSnapshot;
 }
@@ -103,7 +104,7 @@ SnapshotLookup findSnapshot(const SnapshotTarget& target, std::string_view fileN
     const auto found = std::find_if(snapshots.begin(), snapshots.end(),
                                     [&](const SnapshotInfo& info) { return info.path == snapshot.path; });
     if (found == snapshots.end()) {
-        error = whyNoSnapshot(snapshot.path);
+        error = whyNoSnapshot(folder, fileName);
         return SnapshotLookup::notSnapshot;
     }
     snapshot = *found;

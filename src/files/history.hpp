@@ -71,10 +71,11 @@ std::vector<SnapshotInfo> snapshotsIn(const SnapshotFolder& folder, const Snapsh
 std::error_code findSnapshots(const SnapshotTarget& target, std::vector<SnapshotInfo>& snapshots,
                               const LocalReading& reading = platform::localTimeAt);
 
-// Why the entry at path, named as one of a file's snapshots, is not among
-// those findSnapshots lists: nothing is there, or it is no plain file, or it
-// is a link, which leads to one (Error::notSnapshot).
-std::error_code whyNoSnapshot(const std::string& path);
+// Why the entry fileName of a snapshot folder as read (readSnapshotFolder),
+// named as one of a file's snapshots, is not among those snapshotsIn lists:
+// nothing is there, or it is no plain file, or it is a link, which leads to
+// one (Error::notSnapshot). It is looked at through the folder's handle.
+std::error_code whyNoSnapshot(const SnapshotFolder& folder, std::string_view fileName);
 
 // How looking for one snapshot of a file ended.
 enum class SnapshotLookup {
